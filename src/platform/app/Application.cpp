@@ -1,0 +1,120 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <clocale>
+#include <string>
+
+namespace app {
+
+void Abort()
+{
+    throw EAbort();
+}
+
+namespace {
+TApplication *g_application = nullptr;
+}
+
+TApplication *Application()
+{
+    if (!g_application)
+        g_application = new TApplication();
+    return g_application;
+}
+
+void DestroyApplication()
+{
+    delete g_application;
+    g_application = nullptr;
+}
+
+TApplication::TApplication()
+{
+    setObjectName(QStringLiteral("Application"));
+}
+
+TApplication::~TApplication()
+{
+    delete m_handle.data();
+}
+
+void TApplication::EnsureQtApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    // Creating an application resets the process's C locale to the environment's; the host
+    // may rely on its own, so put it back.
+    const char *current = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = current ? current : "C";
+    static int argc = 1;
+    static char name[] = "curvaabc";
+    static char *argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+QWidget *TApplication::Handle()
+{
+    if (m_handle.isNull())
+        CreateHandle();
+    return m_handle.data();
+}
+
+void TApplication::CreateHandle()
+{
+    if (!m_handle.isNull())
+        return;
+    auto *w = new QWidget();
+    w->setObjectName(QStringLiteral("ApplicationHandle"));
+    w->setWindowTitle(m_title);
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    m_handle = w;
+}
+
+void TApplication::HandleException(QObject *sender) noexcept
+{
+    try {
+        throw;
+    } catch (const EAbort &) {
+        return;
+    } catch (const std::exception &e) {
+        if (OnException) {
+            try {
+                OnException(sender, e);
+                return;
+            } catch (const EAbort &) {
+                return;
+            } catch (const std::exception &inner) {
+                ShowException(inner);
+                return;
+            } catch (...) {
+                ShowException(std::runtime_error("Erro desconhecido"));
+                return;
+            }
+        }
+        ShowException(e);
+    } catch (...) {
+        ShowException(std::runtime_error("Erro desconhecido"));
+    }
+}
+
+void TApplication::ShowException(const std::exception &e) noexcept
+{
+    try {
+        MessageDlg(QString::fromUtf8(e.what()), TMsgDlgType::mtError, mbOK);
+    } catch (...) {
+        // Nowhere left to report it.
+    }
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace app

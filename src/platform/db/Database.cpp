@@ -1,0 +1,179 @@
+#include "Database.h"
+
+#include "Query.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace db {
+
+EDatabaseError::EDatabaseError(const QString &message, int code)
+    : std::runtime_error(message.toStdString()), m_code(code)
+{
+}
+
+namespace {
+
+std::vector<TDatabase *> &registry()
+{
+    static std::vector<TDatabase *> r;
+    return r;
+}
+
+QHash<QString, Driver> &drivers()
+{
+    static QHash<QString, Driver> d;
+    return d;
+}
+
+} // namespace
+
+void RegisterDriver(const QString &name, Driver driver)
+{
+    drivers().insert(name.toUpper(), std::move(driver));
+}
+
+const Driver *FindDriver(const QString &name)
+{
+    auto it = drivers().constFind(name.toUpper());
+    return it == drivers().constEnd() ? nullptr : &it.value();
+}
+
+QString ParamValue(const QStringList &params, const QString &name, bool *found)
+{
+    for (const QString &line : params) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = eq < 0 ? line : line.left(eq);
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            if (found)
+                *found = true;
+            return eq < 0 ? QString() : line.mid(eq + 1);
+        }
+    }
+    if (found)
+        *found = false;
+    return QString();
+}
+
+TDatabase::TDatabase()
+{
+    registry().push_back(this);
+}
+
+TDatabase::~TDatabase()
+{
+    Close();
+    auto &r = registry();
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+TDatabase *TDatabase::FindDatabase(const QString &name)
+{
+    for (TDatabase *d : registry())
+        if (d->m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return d;
+    return nullptr;
+}
+
+void TDatabase::SetDatabaseName(const QString &name)
+{
+    if (Connected())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+    m_name = name;
+}
+
+void TDatabase::SetParams(const QStringList &params)
+{
+    if (Connected())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+    m_params = params;
+}
+
+void TDatabase::SetParamsText(const QString &text)
+{
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    SetParams(lines);
+}
+
+void TDatabase::Open()
+{
+    if (Connected())
+        return;
+    const Driver *driver = FindDriver(m_driver);
+    if (!driver || !driver->connect)
+        throw EDatabaseError(QStringLiteral("Driver not found: %1").arg(m_driver));
+    m_handle = driver->connect(m_params);
+    if (!m_handle)
+        throw EDatabaseError(QStringLiteral("Unable to open database: %1").arg(m_name));
+    m_owned = true;
+    prepareHandle();
+    if (AfterConnect)
+        AfterConnect(*this);
+}
+
+void TDatabase::Close()
+{
+    CloseDataSets();
+    if (m_handle && m_owned)
+        sqlite3_close_v2(m_handle);
+    m_handle = nullptr;
+    m_owned = false;
+}
+
+void TDatabase::CloseDataSets()
+{
+    // Closing unregisters, so work on a copy.
+    const auto open = m_datasets;
+    for (TQuery *q : open)
+        q->Close();
+    m_datasets.clear();
+}
+
+void TDatabase::SetHandle(sqlite3 *handle)
+{
+    if (handle == m_handle)
+        return;
+    if (!handle) {
+        Close();
+        return;
+    }
+    if (Connected())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+    m_handle = handle;
+    m_owned = false;
+    prepareHandle();
+}
+
+void TDatabase::prepareHandle()
+{
+    const Driver *driver = FindDriver(m_driver);
+    if (driver && driver->prepare)
+        driver->prepare(m_handle);
+}
+
+std::string TDatabase::Translate(std::string_view text) const
+{
+    const Driver *driver = FindDriver(m_driver);
+    if (driver && driver->translate)
+        return driver->translate(text);
+    return std::string(text);
+}
+
+void TDatabase::registerDataSet(TQuery *q)
+{
+    if (std::find(m_datasets.begin(), m_datasets.end(), q) == m_datasets.end())
+        m_datasets.push_back(q);
+}
+
+void TDatabase::unregisterDataSet(TQuery *q)
+{
+    m_datasets.erase(std::remove(m_datasets.begin(), m_datasets.end(), q), m_datasets.end());
+}
+
+} // namespace db

@@ -1,0 +1,104 @@
+#pragma once
+// Connection component: a named connection that queries find by name, with a parameter
+// list, an attached (borrowed) native handle or a connection it opened by itself.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace db {
+
+class TQuery;
+
+// A failure of the database engine or of this layer; what() carries the engine's own message.
+class EDatabaseError : public std::runtime_error {
+public:
+    explicit EDatabaseError(const QString &message, int code = 0);
+    QString Message() const { return QString::fromUtf8(what()); }
+    int Code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// What a driver brings: how to open a connection from a parameter list, what to prepare on
+// every handle the component uses (its own or an attached one), and how to turn the
+// driver's dialect into SQLite's.
+struct Driver {
+    std::function<sqlite3 *(const QStringList &params)> connect;
+    std::function<void(sqlite3 *)> prepare;
+    std::function<std::string(std::string_view)> translate;
+};
+void RegisterDriver(const QString &name, Driver driver);
+const Driver *FindDriver(const QString &name);
+
+// Parameter list helpers: lines "name=value"; the name is the text before the first "=",
+// compared without regard to case; the first matching line counts.
+QString ParamValue(const QStringList &params, const QString &name, bool *found = nullptr);
+
+class TDatabase {
+public:
+    TDatabase();
+    ~TDatabase();
+    TDatabase(const TDatabase &) = delete;
+    TDatabase &operator=(const TDatabase &) = delete;
+
+    // Registry of connection components by name, compared without regard to case.
+    static TDatabase *FindDatabase(const QString &name);
+
+    QString DatabaseName() const { return m_name; }
+    void SetDatabaseName(const QString &name);
+    QString DriverName() const { return m_driver; }
+    void SetDriverName(const QString &name) { m_driver = name; }
+    bool LoginPrompt = false;
+
+    // Can only be replaced while the component is not connected.
+    const QStringList &Params() const { return m_params; }
+    void SetParams(const QStringList &params);
+    void SetParamsText(const QString &text);
+    QString ParamByName(const QString &name) const { return ParamValue(m_params, name); }
+
+    // Runs after the component has opened a connection by itself, never after an attach.
+    std::function<void(TDatabase &sender)> AfterConnect;
+
+    bool Connected() const { return m_handle != nullptr; }
+    // Opens a connection from the parameter list through the driver (and runs AfterConnect).
+    void Open();
+    // Closes the datasets; a connection of its own is closed, an attached one let go.
+    void Close();
+    void CloseDataSets();
+
+    // Attach a native handle that someone else owns; nullptr detaches. Letting go of an
+    // attached handle never closes it.
+    sqlite3 *Handle() const { return m_handle; }
+    void SetHandle(sqlite3 *handle);
+    bool OwnsHandle() const { return m_owned; }
+
+    // The statement text as SQLite gets it: translated from the driver's dialect.
+    std::string Translate(std::string_view text) const;
+
+    int DataSetCount() const { return static_cast<int>(m_datasets.size()); }
+
+private:
+    friend class TQuery;
+    void registerDataSet(TQuery *q);
+    void unregisterDataSet(TQuery *q);
+    void prepareHandle();
+
+    QString m_name;
+    QString m_driver = QStringLiteral("ORACLE");
+    QStringList m_params;
+    sqlite3 *m_handle = nullptr;
+    bool m_owned = false;
+    std::vector<TQuery *> m_datasets;
+};
+
+} // namespace db

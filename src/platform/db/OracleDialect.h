@@ -1,0 +1,39 @@
+#pragma once
+// Turns the Oracle constructs that the module's statements use into SQLite's dialect, so the
+// module keeps its statement texts unchanged. Works on tokens: string literals, quoted
+// identifiers and comments pass through untouched.
+
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace db {
+
+class OracleDialect {
+public:
+    // routines: dotted names ("ORVIX.PKG_ORVIX.GET_EMPRESA") that are called without
+    // parentheses and so cannot be told apart from a column by their shape alone.
+    explicit OracleDialect(const std::vector<std::string> &routines = {});
+
+    // Cached per statement text; safe to call from several threads.
+    std::string Translate(std::string_view sql) const;
+    // The same work without the cache.
+    std::string TranslateUncached(std::string_view sql) const;
+
+    // The SQLite function that stands for a (package-)qualified routine:
+    // "orvix.pkg_orvix.get_empresa" -> "ORVIX__PKG_ORVIX__GET_EMPRESA".
+    static std::string FunctionName(std::string_view dottedName);
+    // The function that "SET ROLE name [IDENTIFIED BY password]" becomes a call of, with the
+    // role name and the password (or null) as its arguments.
+    static constexpr const char *kSetRoleFunction = "ORA__SET_ROLE";
+
+private:
+    std::set<std::string> m_routines; // upper case
+    mutable std::mutex m_mutex;
+    mutable std::unordered_map<std::string, std::string> m_cache;
+};
+
+} // namespace db

@@ -1,0 +1,616 @@
+#include "Query.h"
+
+#include <sqlite3.h>
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace db {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3 *handle, int rc)
+{
+    const char *msg = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    throw EDatabaseError(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)), rc);
+}
+
+bool isIdentStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool isIdentChar(char c)
+{
+    return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#';
+}
+
+QVariant columnValue(sqlite3_stmt *s, int i)
+{
+    switch (sqlite3_column_type(s, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(s, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(s, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)),
+                                          sqlite3_column_bytes(s, i)));
+    case SQLITE_BLOB: {
+        const void *p = sqlite3_column_blob(s, i);
+        return QVariant(QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(s, i)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+FieldType declaredType(sqlite3_stmt *s, int i)
+{
+    const char *decl = sqlite3_column_decltype(s, i);
+    if (!decl)
+        return FieldType::Unknown;
+    const QString d = QString::fromLatin1(decl).toUpper();
+    if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME")))
+        return FieldType::DateTime;
+    if (d.contains(QLatin1String("INT")))
+        return FieldType::Integer;
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT")) || d.contains(QLatin1String("CLOB")))
+        return FieldType::String;
+    if (d.contains(QLatin1String("BLOB")))
+        return FieldType::Blob;
+    return FieldType::Float;
+}
+
+constexpr const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
+
+} // namespace
+
+struct TQuery::Stmt {
+    sqlite3_stmt *s = nullptr;
+    ~Stmt() { sqlite3_finalize(s); }
+};
+
+std::string BindPlaceholders(std::string_view text, std::vector<QString> &names)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const char c = text[i];
+        if (c == '\'' || c == '"') {
+            // A literal or quoted identifier runs to its closing quote; a doubled quote stays inside.
+            size_t j = i + 1;
+            while (j < n) {
+                if (text[j] == c) {
+                    if (j + 1 < n && text[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const size_t end = std::min(n, j + 1);
+            out.append(text.substr(i, end - i));
+            i = end;
+        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+            const size_t j = text.find('\n', i);
+            const size_t end = j == std::string_view::npos ? n : j;
+            out.append(text.substr(i, end - i));
+            i = end;
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            const size_t j = text.find("*/", i + 2);
+            const size_t end = j == std::string_view::npos ? n : j + 2;
+            out.append(text.substr(i, end - i));
+            i = end;
+        } else if (c == ':' && i + 1 < n && isIdentStart(text[i + 1])
+                   && !(i > 0 && (isIdentChar(text[i - 1]) || text[i - 1] == ':'))) {
+            size_t j = i + 1;
+            while (j < n && isIdentChar(text[j]))
+                ++j;
+            const QString name = QString::fromUtf8(text.data() + i + 1, static_cast<qsizetype>(j - i - 1));
+            size_t index = 0;
+            while (index < names.size() && names[index].compare(name, Qt::CaseInsensitive) != 0)
+                ++index;
+            if (index == names.size())
+                names.push_back(name);
+            out += '?';
+            out += std::to_string(index + 1);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// TField
+
+QString TField::FieldName() const
+{
+    return m_q->m_fieldNames.value(m_index);
+}
+
+FieldType TField::DataType() const
+{
+    return m_index < static_cast<int>(m_q->m_fieldTypes.size()) ? m_q->m_fieldTypes[m_index] : FieldType::Unknown;
+}
+
+QVariant TField::Value() const
+{
+    if (m_q->m_current < 0 || m_q->m_current >= static_cast<int>(m_q->m_rows.size()))
+        return QVariant();
+    return m_q->m_rows[m_q->m_current][m_index];
+}
+
+bool TField::IsNull() const
+{
+    return Value().isNull();
+}
+
+QString TField::AsString() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+qint64 TField::AsInteger() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return std::llround(v.toDouble());
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 i = v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return i;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        return std::llround(d);
+    }
+    return v.toLongLong();
+}
+
+double TField::AsFloat() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        return d;
+    }
+    return v.toDouble();
+}
+
+QDateTime TField::AsDateTime() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return QDateTime();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        QDateTime dt = QDateTime::fromString(s, QString::fromLatin1(kDateTimeFormat));
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(s, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        if (!dt.isValid())
+            dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+        if (!dt.isValid())
+            throw EDatabaseError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+        return dt;
+    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) {
+        // Days since 30/12/1899 with the time of day as the fraction.
+        const double days = v.toDouble();
+        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+        return epoch.addMSecs(static_cast<qint64>(std::llround(days * 86400000.0)));
+    }
+    return v.toDateTime();
+}
+
+QByteArray TField::AsBlob() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().toUtf8();
+    return v.toByteArray();
+}
+
+void TField::SetValue(const QVariant &v) const
+{
+    const_cast<TQuery *>(m_q)->SetValueAt(m_q->m_current, m_index, v);
+}
+
+// ---------------------------------------------------------------------------------------
+// TQuery
+
+TQuery::TQuery(QString databaseName) : DatabaseName(std::move(databaseName)) {}
+
+TQuery::~TQuery()
+{
+    Close();
+}
+
+QString TQuery::Text() const
+{
+    QString text;
+    for (const QString &line : SQL) {
+        text += line;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+void TQuery::syncParams()
+{
+    const QString text = Text();
+    if (text == m_parsedText)
+        return;
+    std::vector<QString> names;
+    BindPlaceholders(text.toStdString(), names);
+    std::vector<std::unique_ptr<TParam>> params;
+    for (const QString &name : names) {
+        auto it = std::find_if(m_params.begin(), m_params.end(), [&](const auto &p) {
+            return p && p->Name().compare(name, Qt::CaseInsensitive) == 0;
+        });
+        params.push_back(it != m_params.end() ? std::move(*it) : std::make_unique<TParam>(name));
+    }
+    m_params = std::move(params);
+    m_parsedText = text;
+}
+
+TParam &TQuery::ParamByName(const QString &name)
+{
+    syncParams();
+    for (auto &p : m_params)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return *p;
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+int TQuery::ParamCount()
+{
+    syncParams();
+    return static_cast<int>(m_params.size());
+}
+
+std::vector<QString> TQuery::ParamNames()
+{
+    syncParams();
+    std::vector<QString> out;
+    for (const auto &p : m_params)
+        out.push_back(p->Name());
+    return out;
+}
+
+TDatabase &TQuery::database()
+{
+    TDatabase *d = TDatabase::FindDatabase(DatabaseName);
+    if (!d)
+        throw EDatabaseError(QStringLiteral("Unknown database: %1").arg(DatabaseName));
+    if (!d->Connected())
+        d->Open();
+    return *d;
+}
+
+namespace {
+
+void bindAll(sqlite3_stmt *s, sqlite3 *h, const std::vector<QString> &names,
+             const std::vector<std::unique_ptr<TParam>> &params)
+{
+    const int count = sqlite3_bind_parameter_count(s);
+    for (int i = 1; i <= count; ++i) {
+        const char *pname = sqlite3_bind_parameter_name(s, i);
+        if (!pname || pname[0] != '?')
+            continue;
+        const size_t index = static_cast<size_t>(std::atoi(pname + 1)) - 1;
+        const TParam *param = nullptr;
+        if (index < names.size())
+            for (const auto &p : params)
+                if (p->Name().compare(names[index], Qt::CaseInsensitive) == 0)
+                    param = p.get();
+        int rc = SQLITE_OK;
+        if (!param || param->IsNull()) {
+            rc = sqlite3_bind_null(s, i);
+        } else {
+            const QVariant &v = param->Value();
+            switch (param->DataType()) {
+            case FieldType::Integer:
+                rc = sqlite3_bind_int64(s, i, v.toLongLong());
+                break;
+            case FieldType::Float:
+                rc = sqlite3_bind_double(s, i, v.toDouble());
+                break;
+            case FieldType::DateTime: {
+                const QByteArray t = v.toDateTime().toString(QString::fromLatin1(kDateTimeFormat)).toUtf8();
+                rc = sqlite3_bind_text(s, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case FieldType::Blob: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(s, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text(s, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(h, rc);
+    }
+}
+
+} // namespace
+
+void TQuery::Open()
+{
+    Close();
+    syncParams();
+    TDatabase &d = database();
+    std::vector<QString> names;
+    const std::string sql = BindPlaceholders(d.Translate(Text().toStdString()), names);
+    auto stmt = std::make_unique<Stmt>();
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(d.Handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt->s, &tail);
+    if (rc != SQLITE_OK)
+        fail(d.Handle(), rc);
+    if (!stmt->s)
+        throw EDatabaseError(QStringLiteral("No SQL statement"));
+    bindAll(stmt->s, d.Handle(), names, m_params);
+
+    const int columns = sqlite3_column_count(stmt->s);
+    m_fieldNames.clear();
+    m_fieldTypes.clear();
+    for (int i = 0; i < columns; ++i) {
+        m_fieldNames << QString::fromUtf8(sqlite3_column_name(stmt->s, i));
+        m_fieldTypes.push_back(declaredType(stmt->s, i));
+    }
+    m_stmt = std::move(stmt);
+    m_db = &d;
+    m_done = false;
+    m_active = true;
+    d.registerDataSet(this);
+    try {
+        fetchOne();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    notify();
+}
+
+bool TQuery::fetchOne()
+{
+    if (m_done || !m_stmt)
+        return false;
+    sqlite3_stmt *s = m_stmt->s;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(s);
+        std::vector<QVariant> row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) {
+            row.push_back(columnValue(s, i));
+            if (m_fieldTypes[i] == FieldType::Unknown && !row.back().isNull()) {
+                switch (sqlite3_column_type(s, i)) {
+                case SQLITE_INTEGER: m_fieldTypes[i] = FieldType::Integer; break;
+                case SQLITE_FLOAT: m_fieldTypes[i] = FieldType::Float; break;
+                case SQLITE_BLOB: m_fieldTypes[i] = FieldType::Blob; break;
+                default: m_fieldTypes[i] = FieldType::String; break;
+                }
+            }
+        }
+        m_rows.push_back(std::move(row));
+        return true;
+    }
+    sqlite3 *h = sqlite3_db_handle(s);
+    closeCursor();
+    if (rc != SQLITE_DONE)
+        fail(h, rc);
+    return false;
+}
+
+void TQuery::closeCursor()
+{
+    m_stmt.reset();
+    m_done = true;
+}
+
+int TQuery::FetchMore(int n)
+{
+    int got = 0;
+    while (got < n && fetchOne())
+        ++got;
+    if (got)
+        notify();
+    return got;
+}
+
+void TQuery::Close()
+{
+    const bool wasActive = m_active;
+    closeCursor();
+    if (m_db)
+        m_db->unregisterDataSet(this);
+    m_db = nullptr;
+    m_active = false;
+    m_rows.clear();
+    m_current = -1;
+    m_bof = m_eof = true;
+    if (wasActive)
+        notify();
+}
+
+void TQuery::ExecSQL()
+{
+    Close();
+    syncParams();
+    TDatabase &d = database();
+    std::vector<QString> names;
+    const std::string sql = BindPlaceholders(d.Translate(Text().toStdString()), names);
+    const char *next = sql.c_str();
+    const char *end = next + sql.size();
+    while (next < end) {
+        Stmt stmt;
+        const char *tail = nullptr;
+        int rc = sqlite3_prepare_v2(d.Handle(), next, static_cast<int>(end - next), &stmt.s, &tail);
+        if (rc != SQLITE_OK)
+            fail(d.Handle(), rc);
+        next = tail;
+        if (!stmt.s)
+            continue; // only blanks or comments left
+        bindAll(stmt.s, d.Handle(), names, m_params);
+        while ((rc = sqlite3_step(stmt.s)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail(d.Handle(), rc);
+    }
+}
+
+bool TQuery::Eof() const
+{
+    return !m_active || m_eof;
+}
+
+bool TQuery::IsEmpty() const
+{
+    return !m_active || m_rows.empty();
+}
+
+void TQuery::First()
+{
+    if (!m_active)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    notify();
+}
+
+void TQuery::Next()
+{
+    if (!m_active)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    m_bof = false;
+    if (m_current + 1 < static_cast<int>(m_rows.size()) || fetchOne())
+        ++m_current;
+    else
+        m_eof = true;
+    notify();
+}
+
+void TQuery::Prior()
+{
+    if (!m_active)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    m_eof = false;
+    if (m_current > 0)
+        --m_current;
+    else
+        m_bof = true;
+    notify();
+}
+
+void TQuery::Last()
+{
+    if (!m_active)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    while (fetchOne()) {
+    }
+    m_current = static_cast<int>(m_rows.size()) - 1;
+    m_eof = true;
+    m_bof = m_rows.empty();
+    notify();
+}
+
+bool TQuery::MoveTo(int row)
+{
+    if (!m_active || row < 0)
+        return false;
+    while (row >= static_cast<int>(m_rows.size()) && fetchOne()) {
+    }
+    if (row >= static_cast<int>(m_rows.size()))
+        return false;
+    m_current = row;
+    m_bof = row == 0;
+    m_eof = false;
+    notify();
+    return true;
+}
+
+int TQuery::RecordCount()
+{
+    while (fetchOne()) {
+    }
+    return static_cast<int>(m_rows.size());
+}
+
+TField TQuery::Fields(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError(QStringLiteral("Field index out of range: %1").arg(index));
+    return TField(this, index);
+}
+
+int TQuery::FieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fieldNames.size(); ++i)
+        if (m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+TField TQuery::FieldByName(const QString &name) const
+{
+    const int i = FieldIndex(name);
+    if (i < 0)
+        throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return TField(this, i);
+}
+
+QVariant TQuery::ValueAt(int row, int column) const
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= FieldCount())
+        return QVariant();
+    return m_rows[row][column];
+}
+
+void TQuery::SetValueAt(int row, int column, const QVariant &v)
+{
+    if (!CachedUpdates)
+        throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= FieldCount())
+        throw EDatabaseError(QStringLiteral("No current record"));
+    m_rows[row][column] = v;
+    notify();
+}
+
+void TQuery::notify()
+{
+    if (OnDataChange)
+        OnDataChange();
+}
+
+} // namespace db

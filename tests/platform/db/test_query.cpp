@@ -1,0 +1,246 @@
+// The query and connection components over plain SQLite: parameter rules, handle ownership,
+// self-connect, errors and fetching on demand.
+
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include <sqlite3.h>
+
+#include <QtTest>
+
+using namespace db;
+
+namespace {
+
+int g_opened = 0;
+
+sqlite3 *openMemory()
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open(":memory:", &h);
+    return h;
+}
+
+void exec(sqlite3 *h, const char *sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(h, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err);
+        sqlite3_free(err);
+        QFAIL(qPrintable(msg));
+    }
+}
+
+} // namespace
+
+class TestQuery : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        RegisterDriver(QStringLiteral("PLAIN"), Driver{
+            [](const QStringList &) { ++g_opened; return openMemory(); },
+            nullptr,
+            nullptr,
+        });
+    }
+
+    void init()
+    {
+        m_db = std::make_unique<TDatabase>();
+        m_db->SetDatabaseName(QStringLiteral("Data_Base"));
+        m_db->SetDriverName(QStringLiteral("PLAIN"));
+        m_host = openMemory();
+        exec(m_host, "create table t(name text, n real)");
+        m_db->SetHandle(m_host);
+    }
+
+    void cleanup()
+    {
+        m_db.reset();
+        sqlite3_close(m_host);
+        m_host = nullptr;
+    }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("repeated name in other case takes one slot")
+            << "select :A, :a, :B" << "select ?1, ?1, ?2" << QStringList{"A", "B"};
+        QTest::newRow("name inside a string literal is text")
+            << "select ':x', :y" << "select ':x', ?1" << QStringList{"y"};
+        QTest::newRow("doubled quote stays in the literal")
+            << "select 'it''s :x', :y" << "select 'it''s :x', ?1" << QStringList{"y"};
+        QTest::newRow("quoted identifier and comments are left alone")
+            << "select \":q\" /* :c */ -- :d\n, :e" << "select \":q\" /* :c */ -- :d\n, ?1" << QStringList{"e"};
+        QTest::newRow("time literal digits are no names") << "select '10:30', :p1" << "select '10:30', ?1"
+                                                          << QStringList{"p1"};
+    }
+
+    void placeholders()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, names);
+        std::vector<QString> found;
+        QCOMPARE(QString::fromStdString(BindPlaceholders(text.toStdString(), found)), expected);
+        QCOMPARE(QStringList(found.begin(), found.end()), names);
+    }
+
+    void everyOccurrenceTakesTheValue()
+    {
+        TQuery q;
+        q.SQL << "select :A + :a as s," << "       :TEXTO || 'x' as t, :nada as n";
+        q.ParamByName(QStringLiteral("a")).SetAsFloat(2.5);
+        q.ParamByName(QStringLiteral("texto")).SetAsString(QStringLiteral("ã"));
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("S")).AsFloat(), 5.0);
+        QCOMPARE(q.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("ãx"));
+        QVERIFY(q.FieldByName(QStringLiteral("n")).IsNull());
+        QCOMPARE(q.FieldByName(QStringLiteral("n")).AsInteger(), 0);
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ParamByName(QStringLiteral("missing")));
+    }
+
+    void linesAreJoinedWithLineBreaks()
+    {
+        TQuery q;
+        q.SQL << "select 1 as one -- comment ends the line" << "     , 2 as two";
+        QCOMPARE(q.Text(), QStringLiteral("select 1 as one -- comment ends the line\n     , 2 as two\n"));
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("two")).AsInteger(), 2);
+    }
+
+    void datesAreBoundAsText()
+    {
+        TQuery q;
+        q.SQL << "select :d as d, :dt as dt";
+        q.ParamByName(QStringLiteral("d")).SetAsDate(QDate(2026, 3, 1));
+        q.ParamByName(QStringLiteral("dt")).SetAsDateTime(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59)));
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("d")).AsString(), QStringLiteral("2026-03-01 00:00:00"));
+        QCOMPARE(q.FieldByName(QStringLiteral("dt")).AsDateTime(), QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59)));
+    }
+
+    void badStatementCarriesTheEngineMessage()
+    {
+        TQuery q;
+        q.SQL << "select * from no_such_table";
+        try {
+            q.Open();
+            QFAIL("no error");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.Message().contains(QLatin1String("no such table")), qPrintable(e.Message()));
+        }
+        QVERIFY(!q.Active());
+        QCOMPARE(m_db->DataSetCount(), 0);
+    }
+
+    void detachNeverClosesTheHostHandle()
+    {
+        TQuery q;
+        q.SQL << "select 1";
+        q.Open();
+        QCOMPARE(m_db->DataSetCount(), 1);
+        m_db->SetHandle(nullptr);
+        QVERIFY(!q.Active());
+        // The host's handle still works.
+        exec(m_host, "insert into t values ('x', 1)");
+        m_db->SetHandle(m_host);
+        m_db->Close();
+        exec(m_host, "insert into t values ('y', 2)");
+    }
+
+    void afterConnectRunsOnlyOnSelfConnect()
+    {
+        int runs = 0;
+        m_db->AfterConnect = [&](TDatabase &) { ++runs; };
+        m_db->Close();
+        m_db->SetHandle(m_host);
+        QCOMPARE(runs, 0);
+        m_db->Close();
+        const int opened = g_opened;
+        TQuery q;
+        q.SQL << "select 1";
+        q.Open(); // neither connected nor attached: connects by itself
+        QCOMPARE(runs, 1);
+        QCOMPARE(g_opened, opened + 1);
+        QVERIFY(m_db->OwnsHandle());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, m_db->SetParams({QStringLiteral("A=1")}));
+    }
+
+    void parameterListLookup_data()
+    {
+        QTest::addColumn<QStringList>("params");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("case is ignored") << QStringList{"Language=3"} << "LANGUAGE" << "3" << true;
+        QTest::newRow("first match counts") << QStringList{"A=1", "a=2"} << "A" << "1" << true;
+        QTest::newRow("value keeps later equals") << QStringList{"X=a=b"} << "x" << "a=b" << true;
+        QTest::newRow("missing") << QStringList{"X=1"} << "Y" << "" << false;
+    }
+
+    void parameterListLookup()
+    {
+        QFETCH(QStringList, params);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(bool, found);
+        bool was = false;
+        QCOMPARE(ParamValue(params, name, &was), value);
+        QCOMPARE(was, found);
+    }
+
+    void rowsAreFetchedOnDemand()
+    {
+        TQuery q;
+        q.SQL << "with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000)"
+              << "select i from n";
+        q.Open();
+        QCOMPARE(q.FetchedCount(), 1);
+        QVERIFY(!q.AllFetched());
+        q.Next();
+        QCOMPARE(q.FieldByName(QStringLiteral("i")).AsInteger(), 2);
+        q.Prior();
+        QCOMPARE(q.FieldByName(QStringLiteral("i")).AsInteger(), 1);
+        QVERIFY(q.MoveTo(99));
+        QCOMPARE(q.FieldByName(QStringLiteral("i")).AsInteger(), 100);
+        QCOMPARE(q.FetchedCount(), 100);
+    }
+
+    void cachedUpdatesStayLocal()
+    {
+        exec(m_host, "insert into t values ('a', 1)");
+        TQuery q;
+        q.SQL << "select name from t";
+        q.Open();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.FieldByName(QStringLiteral("name")).SetValue(QStringLiteral("b")));
+        q.CachedUpdates = true;
+        q.FieldByName(QStringLiteral("name")).SetValue(QStringLiteral("b"));
+        QCOMPARE(q.FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("b"));
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("name")).AsString(), QStringLiteral("a"));
+    }
+
+    void execRunsEveryStatement()
+    {
+        TQuery q;
+        q.SQL << "insert into t values (:n, 1); insert into t values (:N, 2);";
+        q.ParamByName(QStringLiteral("n")).SetAsString(QStringLiteral("z"));
+        q.ExecSQL();
+        TQuery c;
+        c.SQL << "select count(*) as c from t where name = 'z'";
+        c.Open();
+        QCOMPARE(c.FieldByName(QStringLiteral("c")).AsInteger(), 2);
+    }
+
+private:
+    std::unique_ptr<TDatabase> m_db;
+    sqlite3 *m_host = nullptr;
+};
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "test_query.moc"

@@ -1,0 +1,40 @@
+#pragma once
+// Helpers shared by the tests: driving modal windows from inside their loop and observing
+// message boxes.
+
+#include "app/Dialogs.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace testsupport {
+
+// Runs `action` on the active modal widget as soon as one shows (checked on a timer), once.
+// Use before the call that opens the modal window.
+void OnNextModal(std::function<void(QWidget *modal)> action, int timeoutMs = 10000);
+
+// Records every message box instead of showing it, answering with `answer`.
+class MessageRecorder {
+public:
+    explicit MessageRecorder(int answer = app::mrOk);
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
+
+    std::vector<app::MessageRequest> messages;
+    int answer;
+    // Called when a message box would show; lets a test act while the "box" is up.
+    std::function<void(const app::MessageRequest &)> onMessage;
+    QStringList texts() const;
+
+private:
+    app::MessageSeam m_previous;
+};
+
+// Sets the Brazilian locale as the default for number and date formatting.
+void UseBrazilianLocale();
+
+} // namespace testsupport
