@@ -105,7 +105,7 @@ std::string BindPlaceholders(std::string_view text, std::vector<QString> &names)
             const size_t end = j == std::string_view::npos ? n : j + 2;
             out.append(text.substr(i, end - i));
             i = end;
-        } else if (c == ':' && i + 1 < n && isIdentStart(text[i + 1])
+        } else if (c == ':' && i + 1 < n && isIdentChar(text[i + 1]) && text[i + 1] != '$' && text[i + 1] != '#'
                    && !(i > 0 && (isIdentChar(text[i - 1]) || text[i - 1] == ':'))) {
             size_t j = i + 1;
             while (j < n && isIdentChar(text[j]))

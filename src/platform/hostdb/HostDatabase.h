@@ -4,6 +4,7 @@
 // whose main database is in memory; or the same schemas all in memory, for tests.
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -16,20 +17,44 @@ struct HandleCloser {
 };
 using HandlePtr = std::unique_ptr<sqlite3, HandleCloser>;
 
+// The schemas, in the order they are created and attached.
+inline constexpr const char *kSchemas[] = {"orvix", "orvix_fis", "orvix_mat"};
+// The file of a schema inside a host database folder ("orvix" -> "orvix.db").
+QString SchemaFile(const QString &folder, const QString &schema);
+
 // Registers the "ORACLE" driver with the database layer: self-connect from the parameter
-// list ("SERVER NAME" is the host database folder, "USER NAME" the session user), the host
-// routines on every handle, and the Oracle dialect translation. Safe to call more than once.
+// list ("SERVER NAME" is the host database folder, or ":memory:" for an empty in-memory one;
+// "USER NAME" the session user), the host routines on every handle, and the Oracle dialect
+// translation. Safe to call more than once.
 void RegisterOracleDriver();
 
 // Opens an existing host database folder as the given user, with routines registered and the
 // session set up. Throws db::EDatabaseError when the folder is missing or unreadable.
 HandlePtr OpenHostDatabase(const QString &folder, const QString &user);
-// A fresh in-memory host database with the schema created (no data).
+// A fresh in-memory host database with the schema created (no data). The user may see every
+// company (a USUARIO_EMPRESA row with company 0); a test that needs fewer rights deletes it.
 HandlePtr OpenMemoryHostDatabase(const QString &user = QStringLiteral("ORVIX"));
-// Creates the folder and its schema files (empty tables).
+// Creates the folder and its schema files (empty tables). Refuses a folder that already holds
+// any of the files. The role ORVIX_USER gets the password of RolePasswordSetting(), if any.
 void CreateHostDatabase(const QString &folder);
 
-// Registers the host routines on a handle and gives it its session state; idempotent.
+// Registers the host routines on a handle and gives it its session state; idempotent. The
+// session state lives in the connection (a TEMP table), so it survives whichever side
+// registered the routines. A non-empty user becomes the session user.
 void PrepareHandle(sqlite3 *handle, const QString &user = QString());
+
+// The connection's session state: "USUARIO", "EMPRESA", "PAPEL" (enabled role), NLS_*
+// entries, and "SYSDATE", which pins the server clock when set.
+void SetSessionValue(sqlite3 *handle, const QString &name, const QVariant &value);
+QVariant SessionValue(sqlite3 *handle, const QString &name);
+
+// Sets a role's password (stored as a salted hash); an empty password disables the role.
+void SetRolePassword(sqlite3 *handle, const QString &role, const QString &password);
+// The role password setting: environment variable CURVAABC_ROLE_PASSWORD, else the key
+// "role/password" of ~/.config/curvaabc/hostdb.ini. Empty when not set. Never logged.
+QString RolePasswordSetting();
+
+// The folder the tools use when none is given.
+QString DefaultDemoFolder();
 
 } // namespace hostdb

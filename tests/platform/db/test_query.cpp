@@ -76,6 +76,8 @@ private slots:
             << "select 'it''s :x', :y" << "select 'it''s :x', ?1" << QStringList{"y"};
         QTest::newRow("quoted identifier and comments are left alone")
             << "select \":q\" /* :c */ -- :d\n, :e" << "select \":q\" /* :c */ -- :d\n, ?1" << QStringList{"e"};
+        QTest::newRow("numbered parameters are names too")
+            << "select f(:1), :2, :1" << "select f(?1), ?2, ?1" << QStringList{"1", "2"};
         QTest::newRow("time literal digits are no names") << "select '10:30', :p1" << "select '10:30', ?1"
                                                           << QStringList{"p1"};
     }

@@ -1,0 +1,709 @@
+#include "OracleDialect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+
+namespace db {
+namespace {
+
+enum class Kind { Space, Comment, String, QuotedIdent, Ident, Number, Param, Op, Group };
+
+// A token, or a parenthesised group whose inner tokens are in kids.
+struct Node {
+    Kind kind;
+    std::string text;
+    std::vector<Node> kids;
+};
+using Seq = std::vector<Node>;
+
+bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool isIdentChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
+}
+
+std::string upper(std::string_view s)
+{
+    std::string r(s);
+    for (char &c : r)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::vector<Node> tokenize(std::string_view s)
+{
+    std::vector<Node> out;
+    size_t i = 0;
+    const size_t n = s.size();
+    auto push = [&](Kind k, size_t from, size_t to) {
+        out.push_back(Node{k, std::string(s.substr(from, to - from)), {}});
+    };
+    while (i < n) {
+        const char c = s[i];
+        const size_t start = i;
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            while (i < n && std::isspace(static_cast<unsigned char>(s[i])))
+                ++i;
+            push(Kind::Space, start, i);
+        } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+            while (i < n && s[i] != '\n')
+                ++i;
+            push(Kind::Comment, start, i);
+        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const size_t end = s.find("*/", i + 2);
+            i = end == std::string_view::npos ? n : end + 2;
+            push(Kind::Comment, start, i);
+        } else if (c == '\'' || c == '"') {
+            ++i;
+            while (i < n) {
+                if (s[i] == c) {
+                    if (i + 1 < n && s[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(c == '\'' ? Kind::String : Kind::QuotedIdent, start, i);
+        } else if (isIdentStart(c)) {
+            while (i < n && isIdentChar(s[i]))
+                ++i;
+            push(Kind::Ident, start, i);
+        } else if (std::isdigit(static_cast<unsigned char>(c))
+                   || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+            while (i < n && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.'))
+                ++i;
+            if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+                size_t j = i + 1;
+                if (j < n && (s[j] == '+' || s[j] == '-'))
+                    ++j;
+                if (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) {
+                    i = j;
+                    while (i < n && std::isdigit(static_cast<unsigned char>(s[i])))
+                        ++i;
+                }
+            }
+            push(Kind::Number, start, i);
+        } else if ((c == ':' && i + 1 < n && isIdentChar(s[i + 1]))
+                   || c == '?' || ((c == '@' || c == '$') && i + 1 < n && isIdentChar(s[i + 1]))) {
+            ++i;
+            while (i < n && isIdentChar(s[i]))
+                ++i;
+            push(Kind::Param, start, i);
+        } else {
+            static const char *const twoChar[] = {"||", "<=", ">=", "<>", "!=", "==", "<<", ">>"};
+            size_t len = 1;
+            for (const char *op : twoChar)
+                if (s.substr(i, 2) == op)
+                    len = 2;
+            i += len;
+            push(Kind::Op, start, i);
+        }
+    }
+    return out;
+}
+
+// Nests the tokens by parentheses; an unbalanced ")" stays a plain token for SQLite to reject.
+Seq nest(const std::vector<Node> &tokens, size_t &pos, bool inner)
+{
+    Seq seq;
+    while (pos < tokens.size()) {
+        const Node &t = tokens[pos++];
+        if (t.kind == Kind::Op && t.text == "(") {
+            Node g{Kind::Group, "(", nest(tokens, pos, true)};
+            seq.push_back(std::move(g));
+        } else if (t.kind == Kind::Op && t.text == ")" && inner) {
+            return seq;
+        } else {
+            seq.push_back(t);
+        }
+    }
+    return seq;
+}
+
+void emit(const Seq &seq, std::string &out);
+
+void emitNode(const Node &node, std::string &out)
+{
+    const std::string &text = node.text;
+    if (!out.empty() && !text.empty()) {
+        const char last = out.back();
+        const char first = text.front();
+        const bool lastWord = isIdentChar(last) || last == '\'' || last == '"';
+        const bool firstWord = isIdentChar(first) || first == '\'' || first == '"' || first == ':'
+                               || first == '?';
+        if (lastWord && firstWord && node.kind != Kind::Space)
+            out += ' ';
+    }
+    out += text;
+    if (node.kind == Kind::Group) {
+        emit(node.kids, out);
+        out += ')';
+    }
+}
+
+void emit(const Seq &seq, std::string &out)
+{
+    for (const Node &n : seq)
+        emitNode(n, out);
+}
+
+bool significant(const Node &n) { return n.kind != Kind::Space && n.kind != Kind::Comment; }
+
+// Index of the next / previous significant node, or -1.
+long nextSig(const Seq &seq, long i)
+{
+    for (long j = i + 1; j < static_cast<long>(seq.size()); ++j)
+        if (significant(seq[j]))
+            return j;
+    return -1;
+}
+long prevSig(const Seq &seq, long i)
+{
+    for (long j = i - 1; j >= 0; --j)
+        if (significant(seq[j]))
+            return j;
+    return -1;
+}
+
+bool isWord(const Node &n, std::string_view word)
+{
+    return n.kind == Kind::Ident && upper(n.text) == word;
+}
+bool isOp(const Node &n, std::string_view op) { return n.kind == Kind::Op && n.text == op; }
+bool isWordAt(const Seq &seq, long i, std::string_view word)
+{
+    return i >= 0 && i < static_cast<long>(seq.size()) && isWord(seq[i], word);
+}
+
+// "(+)"
+bool isOuterMarker(const Node &n)
+{
+    if (n.kind != Kind::Group)
+        return false;
+    long first = nextSig(n.kids, -1);
+    return first >= 0 && isOp(n.kids[first], "+") && nextSig(n.kids, first) < 0;
+}
+
+Node ident(std::string text) { return Node{Kind::Ident, std::move(text), {}}; }
+Node op(std::string text) { return Node{Kind::Op, std::move(text), {}}; }
+Node group(Seq kids) { return Node{Kind::Group, "(", std::move(kids)}; }
+
+// Splits at top-level occurrences of the separator.
+std::vector<Seq> splitAt(const Seq &seq, const std::function<bool(const Node &)> &isSep)
+{
+    std::vector<Seq> parts(1);
+    for (const Node &n : seq) {
+        if (isSep(n))
+            parts.emplace_back();
+        else
+            parts.back().push_back(n);
+    }
+    return parts;
+}
+
+
+class Translator {
+public:
+    explicit Translator(const std::set<std::string> &routines) : m_routines(routines) {}
+
+    void statement(Seq &seq)
+    {
+        transform(seq);
+        foldCase(seq);
+        long first = nextSig(seq, -1);
+        if (first >= 0 && isWord(seq[first], "DELETE")) {
+            long second = nextSig(seq, first);
+            if (second >= 0 && !isWord(seq[second], "FROM"))
+                seq.insert(seq.begin() + second, ident("FROM"));
+        }
+    }
+
+private:
+    const std::set<std::string> &m_routines;
+
+    void transform(Seq &seq)
+    {
+        for (Node &n : seq)
+            if (n.kind == Kind::Group)
+                transform(n.kids);
+        routineNames(seq);
+        pseudoColumns(seq);
+        functions(seq);
+        outerJoins(seq);
+        nullsOrdering(seq);
+        realDivision(seq);
+    }
+
+    // The host divides numbers as decimals; SQLite divides two integers as integers. Making
+    // the left operand real keeps the grouping: "*" and "/" share precedence, left to right.
+    static void realDivision(Seq &seq)
+    {
+        for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
+            if (!isOp(seq[i], "/"))
+                continue;
+            Seq times{op("*"), Node{Kind::Number, "1.0", {}}};
+            seq.insert(seq.begin() + i, times.begin(), times.end());
+            i += 2;
+        }
+    }
+
+    // Unquoted names are upper case, as Oracle folds them, so result columns carry the names
+    // that the host database would give them.
+    static void foldCase(Seq &seq)
+    {
+        for (Node &n : seq) {
+            if (n.kind == Kind::Ident)
+                n.text = upper(n.text);
+            else if (n.kind == Kind::Group)
+                foldCase(n.kids);
+        }
+    }
+
+    // schema.package.routine and schema.routine become one SQLite function name; a routine
+    // called without parentheses gets them.
+    void routineNames(Seq &seq)
+    {
+        for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
+            if (seq[i].kind != Kind::Ident)
+                continue;
+            long before = prevSig(seq, i);
+            if (before >= 0 && isOp(seq[before], "."))
+                continue;
+            // a table's column list, not a call
+            const bool tableName = before >= 0
+                                   && (isWord(seq[before], "INTO") || isWord(seq[before], "TABLE")
+                                       || isWord(seq[before], "REFERENCES"));
+            std::vector<long> parts{i};
+            long j = i;
+            for (;;) {
+                long dot = nextSig(seq, j);
+                if (dot < 0 || !isOp(seq[dot], "."))
+                    break;
+                long name = nextSig(seq, dot);
+                if (name < 0 || seq[name].kind != Kind::Ident)
+                    break;
+                parts.push_back(name);
+                j = name;
+            }
+            if (parts.size() < 2)
+                continue;
+            std::string dotted;
+            for (long p : parts) {
+                if (!dotted.empty())
+                    dotted += '.';
+                dotted += upper(seq[p].text);
+            }
+            long after = nextSig(seq, j);
+            const bool called = after >= 0 && seq[after].kind == Kind::Group
+                                && !isOuterMarker(seq[after]) && !tableName;
+            if (!called && !m_routines.count(dotted))
+                continue;
+            Seq replacement{ident(OracleDialect::FunctionName(dotted))};
+            if (!called)
+                replacement.push_back(group({}));
+            seq.erase(seq.begin() + i, seq.begin() + j + 1);
+            seq.insert(seq.begin() + i, replacement.begin(), replacement.end());
+        }
+    }
+
+    void pseudoColumns(Seq &seq)
+    {
+        for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
+            if (!isWord(seq[i], "SYSDATE") && !isWord(seq[i], "USER"))
+                continue;
+            long before = prevSig(seq, i);
+            long after = nextSig(seq, i);
+            if (before >= 0 && (isOp(seq[before], ".") || isWord(seq[before], "AS")))
+                continue;
+            if (after >= 0 && (isOp(seq[after], ".") || seq[after].kind == Kind::Group))
+                continue;
+            seq.insert(seq.begin() + i + 1, group({}));
+        }
+    }
+
+    void functions(Seq &seq)
+    {
+        for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
+            if (seq[i].kind != Kind::Ident)
+                continue;
+            long after = nextSig(seq, i);
+            if (after < 0 || seq[after].kind != Kind::Group)
+                continue;
+            long before = prevSig(seq, i);
+            if (before >= 0 && isOp(seq[before], "."))
+                continue;
+            if (isWord(seq[i], "NVL")) {
+                seq[i].text = "IFNULL";
+            } else if (isWord(seq[i], "DECODE")) {
+                Node decoded = decode(seq[after].kids);
+                seq.erase(seq.begin() + i, seq.begin() + after + 1);
+                seq.insert(seq.begin() + i, std::move(decoded));
+            }
+        }
+    }
+
+    // DECODE(e, s1, r1, ..., [default]): a null search value matches a null expression, which
+    // "IS" gives and "=" would not.
+    static Node decode(const Seq &args)
+    {
+        std::vector<Seq> a = splitAt(args, [](const Node &n) { return isOp(n, ","); });
+        if (a.size() < 3) // let SQLite name the problem
+            return group({ident("DECODE"), group(args)});
+        Seq out{ident("CASE")};
+        size_t k = 1;
+        for (; k + 1 < a.size(); k += 2) {
+            out.push_back(ident("WHEN"));
+            out.push_back(group(a[0]));
+            out.push_back(ident("IS"));
+            out.push_back(group(a[k]));
+            out.push_back(ident("THEN"));
+            out.push_back(group(a[k + 1]));
+        }
+        if (k < a.size()) {
+            out.push_back(ident("ELSE"));
+            out.push_back(group(a[k]));
+        }
+        out.push_back(ident("END"));
+        return group(std::move(out));
+    }
+
+    static bool endsClause(const Node &n)
+    {
+        static const std::set<std::string> words{"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT",
+                                                 "EXCEPT", "MINUS", "CONNECT", "START", "LIMIT",
+                                                 "WINDOW", "FOR"};
+        return (n.kind == Kind::Ident && words.count(upper(n.text))) || isOp(n, ";");
+    }
+
+    // Top-level conjuncts of a condition; the AND of BETWEEN and those inside CASE stay.
+    static std::vector<Seq> conjuncts(const Seq &cond)
+    {
+        std::vector<Seq> parts(1);
+        int between = 0;
+        int caseDepth = 0;
+        for (const Node &n : cond) {
+            if (isWord(n, "CASE"))
+                ++caseDepth;
+            else if (isWord(n, "END") && caseDepth > 0)
+                --caseDepth;
+            else if (isWord(n, "BETWEEN"))
+                ++between;
+            if (isWord(n, "AND") && caseDepth == 0) {
+                if (between > 0) {
+                    --between;
+                } else {
+                    parts.emplace_back();
+                    continue;
+                }
+            }
+            parts.back().push_back(n);
+        }
+        return parts;
+    }
+
+    // Comma joins with "a.x(+) = b.y" conditions become LEFT JOINs of the marked table.
+    void outerJoins(Seq &seq)
+    {
+        long from = -1, where = -1, end = static_cast<long>(seq.size());
+        for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
+            if (from < 0 && isWord(seq[i], "FROM")) {
+                from = i;
+            } else if (from >= 0 && where < 0 && isWord(seq[i], "WHERE")) {
+                where = i;
+            } else if (where >= 0 && endsClause(seq[i])) {
+                end = i;
+                break;
+            } else if (from >= 0 && where < 0 && endsClause(seq[i])) {
+                return;
+            }
+        }
+        if (from < 0 || where < 0)
+            return;
+        if (std::none_of(seq.begin() + where, seq.begin() + end, isOuterMarker))
+            return;
+        for (long i = from; i < where; ++i)
+            if (isWord(seq[i], "JOIN"))
+                return;
+
+        std::vector<Seq> items = splitAt(Seq(seq.begin() + from + 1, seq.begin() + where),
+                                         [](const Node &n) { return isOp(n, ","); });
+        std::vector<std::string> aliases;
+        for (const Seq &item : items) {
+            std::string alias;
+            for (const Node &n : item)
+                if (n.kind == Kind::Ident)
+                    alias = upper(n.text);
+            aliases.push_back(alias);
+        }
+
+        std::map<size_t, std::vector<Seq>> joinConds; // item index -> its ON conditions
+        std::vector<Seq> remaining;
+        for (Seq &c : conjuncts(Seq(seq.begin() + where + 1, seq.begin() + end))) {
+            long marker = -1;
+            for (long k = 0; k < static_cast<long>(c.size()); ++k)
+                if (isOuterMarker(c[k]))
+                    marker = k;
+            if (marker < 0) {
+                remaining.push_back(std::move(c));
+                continue;
+            }
+            long column = prevSig(c, marker);
+            long dot = column >= 0 ? prevSig(c, column) : -1;
+            long qualifier = dot >= 0 && isOp(c[dot], ".") ? prevSig(c, dot) : -1;
+            if (qualifier < 0 || c[qualifier].kind != Kind::Ident)
+                return;
+            auto found = std::find(aliases.begin(), aliases.end(), upper(c[qualifier].text));
+            if (found == aliases.end())
+                return;
+            c.erase(std::remove_if(c.begin(), c.end(), isOuterMarker), c.end());
+            joinConds[static_cast<size_t>(found - aliases.begin())].push_back(std::move(c));
+        }
+        if (joinConds.size() >= items.size())
+            return;
+
+        Seq out(seq.begin(), seq.begin() + from + 1);
+        bool firstItem = true;
+        for (size_t k = 0; k < items.size(); ++k) {
+            if (joinConds.count(k))
+                continue;
+            if (!firstItem)
+                out.push_back(op(","));
+            out.insert(out.end(), items[k].begin(), items[k].end());
+            firstItem = false;
+        }
+        for (auto &[k, conds] : joinConds) {
+            out.push_back(ident("LEFT"));
+            out.push_back(ident("JOIN"));
+            out.insert(out.end(), items[k].begin(), items[k].end());
+            out.push_back(ident("ON"));
+            for (size_t c = 0; c < conds.size(); ++c) {
+                if (c)
+                    out.push_back(ident("AND"));
+                out.push_back(group(conds[c]));
+            }
+        }
+        if (!remaining.empty()) {
+            out.push_back(ident("WHERE"));
+            for (size_t c = 0; c < remaining.size(); ++c) {
+                if (c)
+                    out.push_back(ident("AND"));
+                out.push_back(group(remaining[c]));
+            }
+        }
+        out.push_back(Node{Kind::Space, " ", {}});
+        out.insert(out.end(), seq.begin() + end, seq.end());
+        seq = std::move(out);
+    }
+
+    // Oracle sorts nulls as the largest values: last ascending, first descending. SQLite
+    // does the opposite, so every sort key without its own NULLS clause gets one.
+    void nullsOrdering(Seq &seq)
+    {
+        static const std::set<std::string> stop{"LIMIT", "OFFSET", "ROWS", "RANGE", "GROUPS",
+                                                "FETCH", "FOR", "UNION", "INTERSECT", "EXCEPT",
+                                                "MINUS"};
+        for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
+            if (!isWord(seq[i], "ORDER"))
+                continue;
+            long by = nextSig(seq, i);
+            if (by < 0 || !isWord(seq[by], "BY"))
+                continue;
+            long k = by + 1;
+            auto closeItem = [&](long itemEnd) {
+                long last = prevSig(seq, itemEnd);
+                if (last <= by || isOp(seq[last], ","))
+                    return 0;
+                long beforeLast = prevSig(seq, last);
+                if ((isWord(seq[last], "FIRST") || isWord(seq[last], "LAST"))
+                    && isWordAt(seq, beforeLast, "NULLS"))
+                    return 0;
+                const bool desc = isWord(seq[last], "DESC");
+                Seq nulls{ident("NULLS"), ident(desc ? "FIRST" : "LAST")};
+                seq.insert(seq.begin() + last + 1, nulls.begin(), nulls.end());
+                return 2;
+            };
+            for (; k < static_cast<long>(seq.size()); ++k) {
+                const Node &n = seq[k];
+                if ((n.kind == Kind::Ident && stop.count(upper(n.text))) || isOp(n, ";"))
+                    break;
+                if (isOp(n, ","))
+                    k += closeItem(k);
+            }
+            k += closeItem(k);
+            i = k;
+        }
+    }
+};
+
+// "SET ROLE name [IDENTIFIED BY password]" and "SET ROLE NONE": a call of the role function.
+bool setRole(const Seq &seq, std::string &out)
+{
+    std::vector<const Node *> sig;
+    for (const Node &n : seq)
+        if (significant(n) && !isOp(n, ";"))
+            sig.push_back(&n);
+    if (sig.size() < 3 || !isWord(*sig[0], "SET") || !isWord(*sig[1], "ROLE"))
+        return false;
+    auto literal = [](const Node &n, bool keepCase) {
+        std::string v = n.text;
+        if (n.kind == Kind::QuotedIdent || n.kind == Kind::String) {
+            const char quote = v.front();
+            v = v.substr(1, v.size() >= 2 ? v.size() - 2 : 0);
+            std::string unescaped;
+            for (size_t i = 0; i < v.size(); ++i) {
+                unescaped += v[i];
+                if (v[i] == quote && i + 1 < v.size() && v[i + 1] == quote)
+                    ++i;
+            }
+            v = unescaped;
+        } else if (!keepCase)
+            v = upper(v);
+        std::string quoted = "'";
+        for (char c : v) {
+            quoted += c;
+            if (c == '\'')
+                quoted += '\'';
+        }
+        return quoted + "'";
+    };
+    std::string role = isWord(*sig[2], "NONE") ? std::string("NULL") : literal(*sig[2], false);
+    std::string password = "NULL";
+    if (sig.size() == 6 && isWord(*sig[3], "IDENTIFIED") && isWord(*sig[4], "BY")) {
+        // passwords are case-sensitive, quoted or not
+        password = literal(*sig[5], true);
+    } else if (sig.size() != 3) {
+        return false;
+    }
+    out = std::string("SELECT ") + OracleDialect::kSetRoleFunction + "(" + role + ", " + password + ")";
+    return true;
+}
+
+// "name", "pkg.name" or "schema.pkg.name(args)" as a statement of a block: the routine's
+// function, always with an argument list.
+Seq procedureCall(const Seq &part)
+{
+    std::string dotted;
+    Seq args;
+    bool expectName = true;
+    for (const Node &n : part) {
+        if (!significant(n))
+            continue;
+        if (expectName && n.kind == Kind::Ident && args.empty()) {
+            dotted += upper(n.text);
+            expectName = false;
+        } else if (!expectName && isOp(n, ".") && args.empty()) {
+            dotted += '.';
+            expectName = true;
+        } else if (!expectName && n.kind == Kind::Group && args.empty()) {
+            args.push_back(n);
+        } else {
+            return part; // not a plain call: SQLite reports what is wrong
+        }
+    }
+    if (dotted.empty() || expectName)
+        return part;
+    Seq call{ident(OracleDialect::FunctionName(dotted))};
+    call.push_back(args.empty() ? group({}) : args.front());
+    return call;
+}
+
+} // namespace
+
+OracleDialect::OracleDialect(const std::vector<std::string> &routines)
+{
+    for (const std::string &r : routines)
+        m_routines.insert(upper(r));
+}
+
+std::string OracleDialect::FunctionName(std::string_view dottedName)
+{
+    std::string name = upper(dottedName);
+    std::string out;
+    for (char c : name) {
+        if (c == '.')
+            out += "__";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string OracleDialect::Translate(std::string_view sql) const
+{
+    const std::string key(sql);
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_cache.find(key);
+        if (it != m_cache.end())
+            return it->second;
+    }
+    std::string result = TranslateUncached(sql);
+    // a role statement carries a password: keep no copy of it
+    if (result.rfind(std::string("SELECT ") + kSetRoleFunction, 0) == 0)
+        return result;
+    std::lock_guard lock(m_mutex);
+    if (m_cache.size() > 4096)
+        m_cache.clear();
+    m_cache.emplace(key, result);
+    return result;
+}
+
+std::string OracleDialect::TranslateUncached(std::string_view sql) const
+{
+    std::vector<Node> tokens = tokenize(sql);
+    size_t pos = 0;
+    Seq seq = nest(tokens, pos, false);
+
+    std::string out;
+    if (setRole(seq, out))
+        return out;
+
+    Translator translator(m_routines);
+    long first = nextSig(seq, -1);
+    long last = prevSig(seq, static_cast<long>(seq.size()));
+    if (last >= 0 && isOp(seq[last], ";"))
+        last = prevSig(seq, last);
+    if (first >= 0 && last > first && isWord(seq[first], "BEGIN") && isWord(seq[last], "END")) {
+        // An anonymous block: its statements run one after the other; a bare routine name
+        // or call is a procedure call.
+        Seq body(seq.begin() + first + 1, seq.begin() + last);
+        std::vector<std::string> statements;
+        for (Seq &part : splitAt(body, [](const Node &n) { return isOp(n, ";"); })) {
+            long head = nextSig(part, -1);
+            if (head < 0 || isWord(part[head], "NULL"))
+                continue;
+            static const std::set<std::string> dml{"SELECT", "INSERT", "UPDATE", "DELETE",
+                                                   "WITH", "REPLACE"};
+            const bool isDml = part[head].kind == Kind::Ident && dml.count(upper(part[head].text));
+            std::string text;
+            if (isDml) {
+                translator.statement(part);
+                emit(part, text);
+            } else {
+                Seq call = procedureCall(Seq(part.begin() + head, part.end()));
+                translator.statement(call);
+                text = "SELECT ";
+                emit(call, text);
+            }
+            statements.push_back(text);
+        }
+        if (statements.empty())
+            return "SELECT NULL WHERE 0";
+        for (size_t k = 0; k < statements.size(); ++k) {
+            if (k)
+                out += ";\n";
+            out += statements[k];
+        }
+        return out;
+    }
+    translator.statement(seq);
+    emit(seq, out);
+    return out;
+}
+
+} // namespace db

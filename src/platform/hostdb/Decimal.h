@@ -1,0 +1,11 @@
+#pragma once
+// Decimal rounding of binary floating-point amounts, as the host database computes on exact
+// decimals: the value's decimal form of 15 significant digits is rounded (halves away from
+// zero) or truncated at the given number of decimals (negative: left of the point).
+
+namespace hostdb {
+
+double RoundDecimal(double value, int decimals = 0);
+double TruncDecimal(double value, int decimals = 0);
+
+} // namespace hostdb

@@ -1,0 +1,724 @@
+#include "HostRoutines.h"
+
+#include "Decimal.h"
+#include "db/OracleDialect.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace hostdb::detail {
+namespace {
+
+// What the routines read from tables, per connection. The ranking calls the permission
+// routine once per row, so a lookup must not cost a statement each time; any change of data
+// on this connection, or a commit by another, drops it all.
+class RoutineCache {
+public:
+    explicit RoutineCache(sqlite3 *db) : m_db(db) {}
+    ~RoutineCache()
+    {
+        for (Probe &p : m_probe)
+            sqlite3_finalize(p.stmt);
+    }
+    RoutineCache(const RoutineCache &) = delete;
+    RoutineCache &operator=(const RoutineCache &) = delete;
+
+    void revalidate()
+    {
+        // The pager learns of another connection's commit only when a read transaction starts
+        // on that schema; a statement that reads nothing of it (the ranking reads orvix_mat)
+        // would leave the version stale, so open one through a tiny read.
+        for (const char *schema : {"orvix", "orvix_fis"}) {
+            if (sqlite3_txn_state(m_db, schema) == SQLITE_TXN_NONE) {
+                Probe &p = m_probe[schema[5] == '_' ? 1 : 0];
+                if (!p.stmt) {
+                    const std::string sql = std::string("SELECT 1 FROM ") + schema + ".sqlite_master LIMIT 1";
+                    sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p.stmt, nullptr);
+                }
+                if (p.stmt) {
+                    sqlite3_step(p.stmt);
+                    sqlite3_reset(p.stmt);
+                }
+            }
+        }
+        const sqlite3_int64 changes = sqlite3_total_changes64(m_db);
+        unsigned versions[2] = {0, 0};
+        sqlite3_file_control(m_db, "orvix", SQLITE_FCNTL_DATA_VERSION, &versions[0]);
+        sqlite3_file_control(m_db, "orvix_fis", SQLITE_FCNTL_DATA_VERSION, &versions[1]);
+        if (changes != m_changes || versions[0] != m_versions[0] || versions[1] != m_versions[1]) {
+            m_changes = changes;
+            m_versions[0] = versions[0];
+            m_versions[1] = versions[1];
+            user.reset();
+            permitted.clear();
+            messages.reset();
+        }
+    }
+
+    sqlite3 *db() const { return m_db; }
+
+    std::optional<std::string> user; // session user; empty text when none
+    std::unordered_map<double, bool> permitted;
+    std::optional<std::vector<std::pair<std::string, std::string>>> messages;
+
+private:
+    struct Probe {
+        sqlite3_stmt *stmt = nullptr;
+    };
+    Probe m_probe[2];
+    sqlite3 *m_db;
+    sqlite3_int64 m_changes = -1;
+    unsigned m_versions[2] = {0, 0};
+};
+
+using CacheRef = std::shared_ptr<RoutineCache>;
+
+RoutineCache &cacheOf(sqlite3_context *ctx)
+{
+    auto *ref = static_cast<CacheRef *>(sqlite3_user_data(ctx));
+    (*ref)->revalidate();
+    return **ref;
+}
+
+struct Stmt {
+    sqlite3_stmt *s = nullptr;
+    ~Stmt() { sqlite3_finalize(s); }
+};
+
+// Raised inside a routine; becomes the SQLite error of the calling statement.
+struct RoutineError {
+    std::string message;
+};
+
+void prepare(sqlite3 *db, const char *sql, Stmt &st)
+{
+    if (sqlite3_prepare_v2(db, sql, -1, &st.s, nullptr) != SQLITE_OK)
+        throw RoutineError{sqlite3_errmsg(db)};
+}
+
+void finish(sqlite3 *db, Stmt &st)
+{
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        throw RoutineError{sqlite3_errmsg(db)};
+}
+
+void bindText(Stmt &st, int index, const std::string &text)
+{
+    sqlite3_bind_text(st.s, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string valueText(sqlite3_value *v)
+{
+    const unsigned char *t = sqlite3_value_text(v);
+    return t ? std::string(reinterpret_cast<const char *>(t), static_cast<size_t>(sqlite3_value_bytes(v)))
+             : std::string();
+}
+
+// Session state: one row per name in the connection's TEMP table.
+void setSession(sqlite3 *db, const char *name, sqlite3_value *value)
+{
+    Stmt st;
+    prepare(db, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES (?1, ?2)", st);
+    sqlite3_bind_text(st.s, 1, name, -1, SQLITE_STATIC);
+    if (value)
+        sqlite3_bind_value(st.s, 2, value);
+    else
+        sqlite3_bind_null(st.s, 2);
+    finish(db, st);
+}
+
+void setSessionText(sqlite3 *db, const char *name, const std::string &value)
+{
+    Stmt st;
+    prepare(db, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES (?1, ?2)", st);
+    sqlite3_bind_text(st.s, 1, name, -1, SQLITE_STATIC);
+    bindText(st, 2, value);
+    finish(db, st);
+}
+
+// Gives the stored value of the session entry to the routine's result (null when absent).
+void resultSession(sqlite3_context *ctx, sqlite3 *db, const char *name)
+{
+    Stmt st;
+    prepare(db, "SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = ?1", st);
+    sqlite3_bind_text(st.s, 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(st.s);
+    if (rc == SQLITE_ROW)
+        sqlite3_result_value(ctx, sqlite3_column_value(st.s, 0));
+    else if (rc == SQLITE_DONE)
+        sqlite3_result_null(ctx);
+    else
+        throw RoutineError{sqlite3_errmsg(db)};
+}
+
+std::string sessionText(sqlite3 *db, const char *name)
+{
+    Stmt st;
+    prepare(db, "SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = ?1", st);
+    sqlite3_bind_text(st.s, 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(st.s);
+    if (rc == SQLITE_ROW) {
+        const unsigned char *t = sqlite3_column_text(st.s, 0);
+        return t ? reinterpret_cast<const char *>(t) : "";
+    }
+    if (rc != SQLITE_DONE)
+        throw RoutineError{sqlite3_errmsg(db)};
+    return {};
+}
+
+const std::string &sessionUser(RoutineCache &cache)
+{
+    if (!cache.user)
+        cache.user = sessionText(cache.db(), "USUARIO");
+    return *cache.user;
+}
+
+template <typename F>
+void guarded(sqlite3_context *ctx, F &&body)
+{
+    try {
+        body();
+    } catch (const RoutineError &e) {
+        sqlite3_result_error(ctx, e.message.c_str(), -1);
+    } catch (const std::exception &e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+// ---- host routines ---------------------------------------------------------------------
+
+void permissaoEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    guarded(ctx, [&] {
+        if (isNull(argv[0])) {
+            sqlite3_result_int(ctx, 0);
+            return;
+        }
+        RoutineCache &cache = cacheOf(ctx);
+        const double company = sqlite3_value_double(argv[0]);
+        auto it = cache.permitted.find(company);
+        if (it == cache.permitted.end()) {
+            Stmt st;
+            prepare(cache.db(),
+                    "SELECT 1 FROM orvix.USUARIO_EMPRESA WHERE USUARIO = ?1 AND CODIGO_EMPRESA IN (?2, 0)",
+                    st);
+            bindText(st, 1, sessionUser(cache));
+            sqlite3_bind_double(st.s, 2, company);
+            const int rc = sqlite3_step(st.s);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                throw RoutineError{sqlite3_errmsg(cache.db())};
+            it = cache.permitted.emplace(company, rc == SQLITE_ROW).first;
+        }
+        sqlite3_result_int(ctx, it->second ? 1 : 0);
+    });
+}
+
+void getEmpresa(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    guarded(ctx, [&] { resultSession(ctx, sqlite3_context_db_handle(ctx), "EMPRESA"); });
+}
+
+void setEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    guarded(ctx, [&] {
+        sqlite3 *db = sqlite3_context_db_handle(ctx);
+        // a whole number stays an integer, as the codes of the company table are
+        if (!isNull(argv[0])) {
+            const double v = sqlite3_value_double(argv[0]);
+            if (std::floor(v) == v && std::fabs(v) < 1e15) {
+                Stmt st;
+                prepare(db, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES ('EMPRESA', ?1)", st);
+                sqlite3_bind_int64(st.s, 1, static_cast<sqlite3_int64>(v));
+                finish(db, st);
+                sqlite3_result_null(ctx);
+                return;
+            }
+        }
+        setSession(db, "EMPRESA", argv[0]);
+        sqlite3_result_null(ctx);
+    });
+}
+
+void setNlsParameters(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    guarded(ctx, [&] {
+        sqlite3 *db = sqlite3_context_db_handle(ctx);
+        setSessionText(db, "NLS_LANGUAGE", "BRAZILIAN PORTUGUESE");
+        setSessionText(db, "NLS_DATE_FORMAT", "DD/MM/YYYY");
+        setSessionText(db, "NLS_NUMERIC_CHARACTERS", ",.");
+        sqlite3_result_null(ctx);
+    });
+}
+
+void mensagemErro(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    guarded(ctx, [&] {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        RoutineCache &cache = cacheOf(ctx);
+        if (!cache.messages) {
+            std::vector<std::pair<std::string, std::string>> rows;
+            Stmt st;
+            prepare(cache.db(), "SELECT PADRAO, MENSAGEM FROM orvix.MENSAGEM_ERRO ORDER BY ORDEM", st);
+            int rc;
+            while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
+                rows.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0)),
+                                  reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1)));
+            if (rc != SQLITE_DONE)
+                throw RoutineError{sqlite3_errmsg(cache.db())};
+            cache.messages = std::move(rows);
+        }
+        const std::string raw = valueText(argv[0]);
+        for (const auto &[pattern, message] : *cache.messages) {
+            if (!pattern.empty() && raw.find(pattern) != std::string::npos) {
+                sqlite3_result_text(ctx, message.c_str(), static_cast<int>(message.size()), SQLITE_TRANSIENT);
+                return;
+            }
+        }
+        sqlite3_result_value(ctx, argv[0]);
+    });
+}
+
+void gravaInconsistencia(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    guarded(ctx, [&] {
+        sqlite3 *db = sqlite3_context_db_handle(ctx);
+        Stmt st;
+        prepare(db,
+                "INSERT INTO orvix_fis.INCONSISTENCIA_CONTABILIZACAO "
+                "(CODIGO_EMPRESA, DATA, ESPECIE, CHAVE, DOCUMENTO, DESCRICAO_ERRO) "
+                "SELECT CODIGO_EMPRESA, DATA, ESPECIE, CHAVE, DOCUMENTO, DESCRICAO_ERRO "
+                "FROM orvix_fis.INCONSISTENCIA_DETECTADA "
+                "WHERE CODIGO_EMPRESA = (SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = 'EMPRESA') "
+                "ORDER BY ID",
+                st);
+        finish(db, st);
+        sqlite3_result_null(ctx);
+    });
+}
+
+void zeraInconsistencia(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    guarded(ctx, [&] {
+        sqlite3 *db = sqlite3_context_db_handle(ctx);
+        Stmt st;
+        prepare(db,
+                "DELETE FROM orvix_fis.INCONSISTENCIA_DETECTADA "
+                "WHERE CODIGO_EMPRESA = (SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = 'EMPRESA')",
+                st);
+        finish(db, st);
+        sqlite3_result_null(ctx);
+    });
+}
+
+QByteArray roleHash(const QByteArray &salt, const QByteArray &password)
+{
+    return QCryptographicHash::hash(salt + password, QCryptographicHash::Sha256).toHex();
+}
+
+void setRole(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    guarded(ctx, [&] {
+        sqlite3 *db = sqlite3_context_db_handle(ctx);
+        if (isNull(argv[0])) {
+            setSession(db, "PAPEL", nullptr);
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const std::string role = QString::fromStdString(valueText(argv[0])).toUpper().toStdString();
+        Stmt st;
+        prepare(db, "SELECT SAL, SENHA_HASH FROM orvix.PAPEL WHERE NOME = ?1", st);
+        bindText(st, 1, role);
+        const int rc = sqlite3_step(st.s);
+        if (rc == SQLITE_DONE)
+            throw RoutineError{"ORA-01919: role '" + role + "' does not exist"};
+        if (rc != SQLITE_ROW)
+            throw RoutineError{sqlite3_errmsg(db)};
+        const char *salt = reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0));
+        const char *hash = reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1));
+        const bool granted = hash && salt && !isNull(argv[1])
+                             && roleHash(QByteArray(salt), QByteArray::fromStdString(valueText(argv[1])))
+                                    == QByteArray(hash);
+        if (!granted)
+            throw RoutineError{"ORA-01979: missing or invalid password for role '" + role + "'"};
+        setSessionText(db, "PAPEL", role);
+        sqlite3_result_null(ctx);
+    });
+}
+
+// ---- Oracle built-ins ------------------------------------------------------------------
+
+void user(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    guarded(ctx, [&] {
+        const std::string &u = sessionUser(cacheOf(ctx));
+        if (u.empty())
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_text(ctx, u.c_str(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+    });
+}
+
+// The server's clock; a session entry "SYSDATE" pins it (tests of clock checks).
+void sysdate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    guarded(ctx, [&] {
+        sqlite3 *db = sqlite3_context_db_handle(ctx);
+        std::string pinned = sessionText(db, "SYSDATE");
+        if (pinned.empty())
+            pinned = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+        sqlite3_result_text(ctx, pinned.c_str(), static_cast<int>(pinned.size()), SQLITE_TRANSIENT);
+    });
+}
+
+bool looksLikeDate(const std::string &s)
+{
+    return s.size() >= 10 && s[4] == '-' && s[7] == '-' && std::isdigit(static_cast<unsigned char>(s[0]))
+           && std::isdigit(static_cast<unsigned char>(s[5])) && std::isdigit(static_cast<unsigned char>(s[8]));
+}
+
+int decimalsArg(int argc, sqlite3_value **argv)
+{
+    return argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+}
+
+void round(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int n = decimalsArg(argc, argv);
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER && n >= 0) {
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return;
+    }
+    sqlite3_result_double(ctx, RoundDecimal(sqlite3_value_double(argv[0]), n));
+}
+
+// TRUNC of a date drops the time of day; TRUNC of a number drops decimals.
+void trunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const std::string text = valueText(argv[0]);
+        if (looksLikeDate(text)) {
+            if (argc > 1) {
+                const QString fmt = QString::fromStdString(valueText(argv[1])).toUpper();
+                if (fmt != QLatin1String("DD") && fmt != QLatin1String("DDD") && fmt != QLatin1String("J")) {
+                    sqlite3_result_error(ctx, "ORA-01898: too many precision specifiers", -1);
+                    return;
+                }
+            }
+            const std::string day = text.substr(0, 10) + " 00:00:00";
+            sqlite3_result_text(ctx, day.c_str(), static_cast<int>(day.size()), SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    const int n = decimalsArg(argc, argv);
+    if (sqlite3_value_numeric_type(argv[0]) == SQLITE_INTEGER && n >= 0) {
+        sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
+        return;
+    }
+    sqlite3_result_double(ctx, TruncDecimal(sqlite3_value_double(argv[0]), n));
+}
+
+std::string numberText(double v)
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+// A number model of '9's and '0's with an optional decimal point and an optional FM prefix.
+// A value too wide for the model gives '#' across the model's width plus the sign position.
+bool formatNumber(double value, std::string model, std::string &out)
+{
+    bool fillMode = false;
+    if (model.size() >= 2 && (model[0] == 'F' || model[0] == 'f') && (model[1] == 'M' || model[1] == 'm')) {
+        fillMode = true;
+        model = model.substr(2);
+    }
+    const size_t point = model.find_first_of(".D");
+    const std::string intModel = model.substr(0, point);
+    const std::string fracModel = point == std::string::npos ? std::string() : model.substr(point + 1);
+    for (char c : intModel + fracModel)
+        if (c != '9' && c != '0')
+            return false;
+    if (intModel.empty() && fracModel.empty())
+        return false;
+    const int fracDigits = static_cast<int>(fracModel.size());
+    const double rounded = RoundDecimal(value, fracDigits);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", fracDigits, std::fabs(rounded));
+    std::string digits(buf);
+    std::string intPart = digits.substr(0, digits.find('.'));
+    const std::string fracPart = fracDigits > 0 ? digits.substr(digits.find('.') + 1) : std::string();
+    const size_t zeroFrom = intModel.find('0');
+    if (intPart == "0" && fracDigits > 0 && zeroFrom == std::string::npos)
+        intPart.clear();
+    const size_t width = intModel.size();
+    const size_t total = width + 1 + (point == std::string::npos ? 0 : 1 + fracModel.size());
+    if (intPart.size() > width) {
+        out = std::string(total, '#');
+        return true;
+    }
+    if (zeroFrom != std::string::npos && intPart.size() < width - zeroFrom)
+        intPart = std::string(width - zeroFrom - intPart.size(), '0') + intPart;
+    // the sign position stands right before the digits
+    std::string text = std::string(width - intPart.size(), ' ') + (rounded < 0 ? "-" : " ") + intPart;
+    if (point != std::string::npos)
+        text += "." + fracPart;
+    if (fillMode)
+        text.erase(0, text.find_first_not_of(' '));
+    out = text;
+    return true;
+}
+
+// Date models built from DD, MM, YYYY, YY, HH24, HH, MI, SS and literal separators.
+bool formatDate(const std::string &date, const std::string &model, std::string &out)
+{
+    const QDateTime dt = QDateTime::fromString(QString::fromStdString(date).left(19),
+                                               QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime d = dt.isValid() ? dt
+                                     : QDateTime(QDate::fromString(QString::fromStdString(date).left(10),
+                                                                   QStringLiteral("yyyy-MM-dd")),
+                                                 QTime(0, 0));
+    if (!d.isValid())
+        return false;
+    static const std::pair<const char *, const char *> parts[] = {
+        {"YYYY", "yyyy"}, {"HH24", "HH"}, {"YY", "yy"}, {"MM", "MM"}, {"DD", "dd"},
+        {"HH", "hh"},     {"MI", "mm"},   {"SS", "ss"}};
+    std::string upper = QString::fromStdString(model).toUpper().toStdString();
+    QString text;
+    for (size_t i = 0; i < upper.size();) {
+        bool matched = false;
+        for (const auto &[oracle, qt] : parts) {
+            const size_t len = std::char_traits<char>::length(oracle);
+            if (upper.compare(i, len, oracle) == 0) {
+                text += d.toString(QLatin1String(qt));
+                i += len;
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) {
+            const char c = upper[i++];
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                return false;
+            text += QLatin1Char(c);
+        }
+    }
+    out = text.toStdString();
+    return true;
+}
+
+void toChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::string out;
+    const int type = sqlite3_value_type(argv[0]);
+    if (argc == 1) {
+        out = type == SQLITE_TEXT ? valueText(argv[0]) : numberText(sqlite3_value_double(argv[0]));
+    } else {
+        const std::string model = valueText(argv[1]);
+        const bool ok = type == SQLITE_TEXT && looksLikeDate(valueText(argv[0]))
+                            ? formatDate(valueText(argv[0]), model, out)
+                            : formatNumber(sqlite3_value_double(argv[0]), model, out);
+        if (!ok) {
+            sqlite3_result_error(ctx, "ORA-01481: invalid number format model", -1);
+            return;
+        }
+    }
+    sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+// SUM as the host adds decimals: a compensated sum, given back in its decimal form of 15
+// significant digits, so that adding amounts leaves no binary residue in the total. Only
+// whole numbers keep an integer result. Serves as aggregate and as window function.
+struct SumState {
+    double sum;
+    double compensation;
+    sqlite3_int64 integerSum;
+    sqlite3_int64 count;
+    bool real;
+};
+
+void sumAdd(SumState &st, sqlite3_value *v, int sign)
+{
+    const int type = sqlite3_value_numeric_type(v);
+    if (type == SQLITE_NULL)
+        return;
+    st.count += sign;
+    if (type == SQLITE_INTEGER && !st.real) {
+        const sqlite3_int64 i = sqlite3_value_int64(v);
+        if (__builtin_add_overflow(st.integerSum, sign * i, &st.integerSum))
+            st.real = true;
+    } else {
+        st.real = true;
+    }
+    const double x = sign * sqlite3_value_double(v);
+    const double t = st.sum + x;
+    // Neumaier: keep what the addition lost
+    if (std::fabs(st.sum) >= std::fabs(x))
+        st.compensation += (st.sum - t) + x;
+    else
+        st.compensation += (x - t) + st.sum;
+    st.sum = t;
+}
+
+void sumResult(sqlite3_context *ctx, const SumState *st)
+{
+    if (!st || st->count <= 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (!st->real) {
+        sqlite3_result_int64(ctx, st->integerSum);
+        return;
+    }
+    const double total = st->sum + st->compensation;
+    if (std::fabs(total) >= 1e15 || !std::isfinite(total) || total == 0.0) {
+        sqlite3_result_double(ctx, total == 0.0 ? 0.0 : total);
+        return;
+    }
+    // scale to 15 integer digits and back: the same as the decimal form's digits for every
+    // sum of amounts, without formatting text for each group
+    const int digits = static_cast<int>(std::floor(std::log10(std::fabs(total))));
+    const int scale = 14 - digits;
+    if (scale >= 0 && scale <= 22) {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double p = kPow10[scale];
+        sqlite3_result_double(ctx, std::round(total * p) / p);
+        return;
+    }
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", total);
+    sqlite3_result_double(ctx, std::strtod(buf, nullptr));
+}
+
+void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *st = static_cast<SumState *>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
+    if (st)
+        sumAdd(*st, argv[0], 1);
+}
+
+void sumInverse(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *st = static_cast<SumState *>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
+    if (st)
+        sumAdd(*st, argv[0], -1);
+}
+
+void sumValue(sqlite3_context *ctx)
+{
+    sumResult(ctx, static_cast<SumState *>(sqlite3_aggregate_context(ctx, 0)));
+}
+
+struct Routine {
+    std::string name;
+    int args;
+    void (*fn)(sqlite3_context *, int, sqlite3_value **);
+    bool deterministic;
+};
+
+} // namespace
+
+const std::vector<std::string> &RoutineNames()
+{
+    static const std::vector<std::string> names{
+        "ORVIX.PERMISSAO_EMPRESA",
+        "ORVIX.PKG_ORVIX.GET_EMPRESA",
+        "ORVIX.PKG_ORVIX.SET_EMPRESA",
+        "ORVIX.SET_NLS_PARAMETERS",
+        "ORVIX.PKG_ERRO.MENSAGEM_ERRO",
+        "ORVIX_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA",
+        "ORVIX_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA",
+    };
+    return names;
+}
+
+void RegisterRoutines(sqlite3 *db)
+{
+    using db::OracleDialect;
+    const std::vector<Routine> routines{
+        {OracleDialect::FunctionName("ORVIX.PERMISSAO_EMPRESA"), 1, permissaoEmpresa, false},
+        {OracleDialect::FunctionName("ORVIX.PKG_ORVIX.GET_EMPRESA"), 0, getEmpresa, false},
+        {OracleDialect::FunctionName("ORVIX.PKG_ORVIX.SET_EMPRESA"), 1, setEmpresa, false},
+        {OracleDialect::FunctionName("ORVIX.SET_NLS_PARAMETERS"), 0, setNlsParameters, false},
+        {OracleDialect::FunctionName("ORVIX.PKG_ERRO.MENSAGEM_ERRO"), 1, mensagemErro, false},
+        {OracleDialect::FunctionName("ORVIX_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), 0,
+         gravaInconsistencia, false},
+        {OracleDialect::FunctionName("ORVIX_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"), 0,
+         zeraInconsistencia, false},
+        {OracleDialect::kSetRoleFunction, 2, setRole, false},
+        {"USER", 0, user, false},
+        {"SYSDATE", 0, sysdate, false},
+        {"ROUND", 1, round, true},
+        {"ROUND", 2, round, true},
+        {"TRUNC", 1, trunc, true},
+        {"TRUNC", 2, trunc, true},
+        {"TO_CHAR", 1, toChar, true},
+        {"TO_CHAR", 2, toChar, true},
+    };
+    if (sqlite3_create_window_function(db, "SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sumStep, sumValue,
+                                       sumValue, sumInverse, nullptr)
+        != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    const auto cache = std::make_shared<RoutineCache>(db);
+    for (const Routine &r : routines) {
+        const int flags = SQLITE_UTF8 | (r.deterministic ? SQLITE_DETERMINISTIC : 0);
+        auto *ref = new CacheRef(cache);
+        const int rc = sqlite3_create_function_v2(
+            db, r.name.c_str(), r.args, flags, ref, r.fn, nullptr, nullptr,
+            [](void *p) { delete static_cast<CacheRef *>(p); });
+        if (rc != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+}
+
+void CreateSessionTables(sqlite3 *db)
+{
+    const char *sql =
+        "CREATE TEMP TABLE IF NOT EXISTS ORVIX_SESSAO (NOME TEXT PRIMARY KEY, VALOR);"
+        "CREATE TEMP TABLE IF NOT EXISTS DUAL (DUMMY TEXT);"
+        "INSERT INTO temp.DUAL (DUMMY) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL);";
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string message = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw std::runtime_error(message);
+    }
+}
+
+} // namespace hostdb::detail

@@ -1,0 +1,36 @@
+// Creates an empty host database (schema only) in a folder.
+
+#include "hostdb/HostDatabase.h"
+
+#include "db/Database.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("hostdb-create"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Cria um banco de dados do host vazio (somente o esquema)."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("pasta"),
+                                 QStringLiteral("Pasta do banco (padrão: %1).").arg(hostdb::DefaultDemoFolder()));
+    parser.process(app);
+    QTextStream err(stderr);
+    if (parser.positionalArguments().size() > 1) {
+        err << "hostdb-create: informe no máximo uma pasta.\n";
+        return 2;
+    }
+    const QString folder = parser.positionalArguments().value(0, hostdb::DefaultDemoFolder());
+    try {
+        hostdb::CreateHostDatabase(folder);
+    } catch (const db::EDatabaseError &e) {
+        err << "hostdb-create: " << e.Message() << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << "Banco de dados do host criado em " << QDir(folder).absolutePath() << '\n';
+    return 0;
+}
