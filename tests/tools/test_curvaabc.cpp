@@ -1,0 +1,132 @@
+// The curvaabc command: summary and RFC 4180 CSV of the ranking, and its refusals of bad input.
+
+#include "CurvaAbcTool.h"
+
+#include "hostdb/HostDatabase.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCurvaAbc : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_database;
+
+    struct Result {
+        int status;
+        QString out;
+        QString err;
+    };
+
+    Result run(QStringList args)
+    {
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        const int status = curvaabc::Run(args, o, e);
+        o.flush();
+        e.flush();
+        return {status, out, err};
+    }
+
+    QStringList baseArgs() const
+    {
+        return {"--database", m_database, "--company", "1", "--from", "2025-01-01", "--to", "2025-01-31",
+                "--a", "80", "--b", "95"};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_database = m_dir.filePath(QStringLiteral("host"));
+        hostdb::CreateHostDatabase(m_database);
+        auto handle = hostdb::OpenHostDatabase(m_database, QStringLiteral("orvix"));
+        const char *sql =
+            "INSERT INTO orvix.USUARIO_EMPRESA VALUES ('ORVIX', 1);"
+            "INSERT INTO orvix_fis.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Matriz'), (3, 'Outra');"
+            "INSERT INTO orvix_mat.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL) VALUES"
+            " (1, 'Alfa, Filial \"Sul\"'), (2, 'Beta'), (3, 'Gama'), (4, 'Delta');"
+            "INSERT INTO orvix_mat.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA,"
+            " CODIGO_FORNECEDOR, APROVADO, DATA_APROVADO, FRETE, DESCONTO, TIPO_DESCONTO, ACRESCIMOS, TIPO_ACRESCIMO)"
+            " VALUES (2025, 1, 1, 1, 'S', '2025-01-05 10:00:00', 0, 0, 'V', 0, 'V'),"
+            "        (2025, 2, 1, 2, 'S', '2025-01-06 10:00:00', 0, 0, 'V', 0, 'V'),"
+            "        (2025, 3, 1, 3, 'S', '2025-01-07 10:00:00', 0, 0, 'V', 0, 'V'),"
+            "        (2025, 4, 1, 4, 'S', '2025-01-08 10:00:00', NULL, 0, 'V', 0, 'V');"
+            "INSERT INTO orvix_mat.ITEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, SEQUENCIA, QUANTIDADE,"
+            " VALOR_UNITARIO, PERCENTUAL_IPI, VALOR_TOTAL) VALUES (2025, 1, 1, 1, 700.5, 0, 700.5),"
+            " (2025, 2, 1, 1, 199.5, 0, 199.5), (2025, 3, 1, 1, 100, 0, 100), (2025, 4, 1, 1, 50, 0, 50);";
+        char *err = nullptr;
+        if (sqlite3_exec(handle.get(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err);
+            sqlite3_free(err);
+            QFAIL(qPrintable(msg));
+        }
+    }
+
+    void summaryAndCsv()
+    {
+        const QString csv = m_dir.filePath(QStringLiteral("curva.csv"));
+        const Result r = run(baseArgs() << "--csv" << csv);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QStringList lines;
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            lines << line.simplified();
+        QVERIFY2(lines.contains(QStringLiteral("Empresa: ( 1) Matriz")), qPrintable(r.out));
+        for (const char *expected : {"A 1 700,50", "B 1 199,50", "C 1 100,00", "sem classe 1", "Total 4 1.000,00"})
+            QVERIFY2(lines.contains(QString::fromUtf8(expected)), qPrintable(r.out));
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QStringLiteral("CODIGO_FORNECEDOR,RAZAO_SOCIAL,TOTAL_FORNECEDOR,TOTAL,PART,CURVA,ABC,USUARIO\r\n"
+                                "4,Delta,,1000,,,,ORVIX\r\n"
+                                "1,\"Alfa, Filial \"\"Sul\"\"\",700.5,1000,70.05,70.05,A,ORVIX\r\n"
+                                "2,Beta,199.5,1000,19.95,90,B,ORVIX\r\n"
+                                "3,Gama,100,1000,10,100,C,ORVIX\r\n"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QStringList base = baseArgs();
+        auto with = [&base](const QString &option, const QString &value) {
+            QStringList a = base;
+            a[a.indexOf(option) + 1] = value;
+            return a;
+        };
+        QTest::newRow("missing database") << with("--database", m_dir.filePath(QStringLiteral("nada"))) << 1
+                                          << "Banco de dados do host não encontrado";
+        QTest::newRow("unreadable database") << with("--database", m_dir.path()) << 1
+                                             << "Arquivo do esquema ORVIX não encontrado";
+        QTest::newRow("malformed date") << with("--from", "2025-13-01") << 2 << "Data inválida em --from";
+        QTest::newRow("date in the local format") << with("--to", "31/01/2025") << 2 << "Data inválida em --to";
+        QTest::newRow("unknown option") << (QStringList(base) << "--pdf" << "x.pdf") << 2 << "Opção desconhecida: --pdf";
+        QTest::newRow("threshold that is not a number") << with("--a", "oitenta") << 2 << "Valor não numérico em --a";
+        QTest::newRow("A greater than B") << with("--a", "96") << 2 << "A porcentagem \"A\" deve ser menor que a \"B\".";
+        QTest::newRow("a threshold above 100")
+            << with("--b", "120") << 2 << "Os valores digitados em \"Curva A\" e \"Curva B\" não podem ultrapassar 100%";
+        QTest::newRow("a company the user may not see")
+            << with("--company", "3") << 2 << "Empresa 3 inexistente ou sem permissão para o usuário ORVIX.";
+    }
+    void refusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString csv = m_dir.filePath(QStringLiteral("recusado.csv"));
+        const Result r = run(args << "--csv" << csv);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!QFile::exists(csv));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCurvaAbc)
+#include "test_curvaabc.moc"

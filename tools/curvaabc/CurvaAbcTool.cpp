@@ -1,0 +1,302 @@
+#include "CurvaAbcTool.h"
+
+#include "reports/U_RCurvaABC_Fornecedor.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "hostdb/HostDatabase.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMap>
+#include <QSaveFile>
+
+#include <cmath>
+#include <optional>
+
+namespace curvaabc {
+namespace {
+
+const char *const kUsage =
+    "Uso: curvaabc [--database PASTA] --company N --from AAAA-MM-DD --to AAAA-MM-DD --a PCT --b PCT\n"
+    "              [--network] [--user NOME] [--csv ARQUIVO]\n"
+    "  --database  pasta do banco de dados do host (padrão: o banco de demonstração)\n"
+    "  --company   código da empresa; 0 para todas as empresas\n"
+    "  --from/--to período de aprovação, inclusive\n"
+    "  --a/--b     limites das curvas A e B, em porcentagem\n"
+    "  --network   agrupa as filiais sob a matriz (considerar rede)\n"
+    "  --user      usuário da sessão no banco (padrão ORVIX)\n"
+    "  --csv       grava as linhas do resultado neste arquivo CSV\n";
+
+// The same texts as the parameter window's checks.
+const QString kAGreaterThanB = QStringLiteral("A porcentagem \"A\" deve ser menor que a \"B\".");
+const QString kAbove100 =
+    QStringLiteral("Os valores digitados em \"Curva A\" e \"Curva B\" não podem ultrapassar 100%");
+
+struct Options {
+    QString database = hostdb::DefaultDemoFolder();
+    int company = -1;
+    QDate from;
+    QDate to;
+    std::optional<double> a;
+    std::optional<double> b;
+    bool network = false;
+    QString user = QStringLiteral("ORVIX");
+    QString csv;
+};
+
+struct UsageError {
+    QString message;
+};
+
+QDate parseDate(const QString &option, const QString &text)
+{
+    const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (text.size() != 10 || !d.isValid())
+        throw UsageError{QStringLiteral("Data inválida em %1: \"%2\" (use AAAA-MM-DD).").arg(option, text)};
+    return d;
+}
+
+double parsePercent(const QString &option, const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || t.isEmpty())
+        throw UsageError{QStringLiteral("Valor não numérico em %1: \"%2\".").arg(option, text)};
+    return v;
+}
+
+Options parse(const QStringList &args)
+{
+    Options o;
+    bool haveFrom = false, haveTo = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString name = args[i];
+        QString value;
+        bool inlineValue = false;
+        if (name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='))) {
+            value = name.mid(name.indexOf(QLatin1Char('=')) + 1);
+            name = name.left(name.indexOf(QLatin1Char('=')));
+            inlineValue = true;
+        }
+        if (name == QLatin1String("--network")) {
+            if (inlineValue)
+                throw UsageError{QStringLiteral("A opção --network não leva valor.")};
+            o.network = true;
+            continue;
+        }
+        static const QStringList withValue{"--database", "--company", "--from", "--to", "--a", "--b", "--user", "--csv"};
+        if (!withValue.contains(name))
+            throw UsageError{QStringLiteral("Opção desconhecida: %1").arg(args[i])};
+        if (!inlineValue) {
+            if (i + 1 >= args.size())
+                throw UsageError{QStringLiteral("Falta o valor da opção %1.").arg(name)};
+            value = args[++i];
+        }
+        if (name == QLatin1String("--database")) {
+            o.database = value;
+        } else if (name == QLatin1String("--company")) {
+            bool ok = false;
+            o.company = value.toInt(&ok);
+            if (!ok || o.company < 0)
+                throw UsageError{QStringLiteral("Código de empresa inválido: \"%1\".").arg(value)};
+        } else if (name == QLatin1String("--from")) {
+            o.from = parseDate(name, value);
+            haveFrom = true;
+        } else if (name == QLatin1String("--to")) {
+            o.to = parseDate(name, value);
+            haveTo = true;
+        } else if (name == QLatin1String("--a")) {
+            o.a = parsePercent(name, value);
+        } else if (name == QLatin1String("--b")) {
+            o.b = parsePercent(name, value);
+        } else if (name == QLatin1String("--user")) {
+            if (value.trimmed().isEmpty())
+                throw UsageError{QStringLiteral("Informe o nome do usuário em --user.")};
+            o.user = value.trimmed();
+        } else if (name == QLatin1String("--csv")) {
+            if (value.isEmpty())
+                throw UsageError{QStringLiteral("Informe o nome do arquivo em --csv.")};
+            o.csv = value;
+        }
+    }
+    if (o.company < 0)
+        throw UsageError{QStringLiteral("Informe a empresa (--company; 0 para todas).")};
+    if (!haveFrom || !haveTo)
+        throw UsageError{QStringLiteral("Informe o período (--from e --to).")};
+    if (!o.a || !o.b)
+        throw UsageError{QStringLiteral("Informe os limites das curvas (--a e --b).")};
+    if (*o.a > *o.b)
+        throw UsageError{kAGreaterThanB};
+    if (*o.a > 100 || *o.b > 100)
+        throw UsageError{kAbove100};
+    return o;
+}
+
+// Numbers as the database gives them, with "." as the decimal point and no exponent.
+QString csvNumber(double v)
+{
+    QString text = QString::number(v, 'g', QLocale::FloatingPointShortest);
+    if (text.contains(QLatin1Char('e'))) {
+        text = QString::number(v, 'f', 15);
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
+QString csvField(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    QString text;
+    if (v.typeId() == QMetaType::Double)
+        text = csvNumber(v.toDouble());
+    else
+        text = v.toString();
+    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))
+        || text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\""), QLatin1String("\"\""));
+        text = QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return text;
+}
+
+QString companyCaption(int company)
+{
+    db::TQuery q;
+    q.SQL = SqlEmpresa();
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        if (q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsInteger() == company)
+            return q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString();
+    return QString();
+}
+
+struct ClassTotal {
+    int suppliers = 0;
+    double value = 0;
+};
+
+} // namespace
+
+int Run(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        out << kUsage;
+        return 0;
+    }
+    Options o;
+    try {
+        o = parse(args);
+    } catch (const UsageError &e) {
+        err << "curvaabc: " << e.message << '\n' << kUsage;
+        err.flush();
+        return 2;
+    }
+    if (!o.csv.isEmpty() && QFileInfo(o.csv).isDir()) {
+        err << "curvaabc: " << QStringLiteral("%1 é uma pasta; informe um arquivo em --csv.").arg(o.csv) << '\n';
+        return 2;
+    }
+
+    try {
+        hostdb::RegisterOracleDriver();
+        hostdb::HandlePtr handle = hostdb::OpenHostDatabase(o.database, o.user);
+        db::TDatabase database;
+        database.SetDatabaseName(QStringLiteral("Data_Base"));
+        database.SetHandle(handle.get());
+
+        const QString caption = companyCaption(o.company);
+        if (caption.isEmpty()) {
+            err << "curvaabc: "
+                << QStringLiteral("Empresa %1 inexistente ou sem permissão para o usuário %2.").arg(o.company).arg(o.user.toUpper())
+                << '\n';
+            return 2;
+        }
+
+        db::TQuery q;
+        q.SQL = SqlRelatorio();
+        q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(o.company);
+        q.ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(o.from);
+        q.ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(o.to);
+        q.ParamByName(QStringLiteral("A")).SetAsFloat(*o.a);
+        q.ParamByName(QStringLiteral("B")).SetAsFloat(*o.b);
+        q.ParamByName(QStringLiteral("CONSIDERAR_REDE")).SetAsFloat(o.network ? 1 : 0);
+        q.Open();
+
+        std::unique_ptr<QSaveFile> csv;
+        QTextStream csvOut;
+        if (!o.csv.isEmpty()) {
+            csv = std::make_unique<QSaveFile>(o.csv);
+            if (!csv->open(QIODevice::WriteOnly)) {
+                err << "curvaabc: " << QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv->errorString()) << '\n';
+                return 1;
+            }
+            csvOut.setDevice(csv.get());
+            csvOut.setEncoding(QStringConverter::Utf8);
+            QStringList header;
+            for (const QString &name : q.FieldNames())
+                header << csvField(name);
+            csvOut << header.join(QLatin1Char(',')) << "\r\n";
+        }
+
+        QMap<QString, ClassTotal> classes;
+        ClassTotal all;
+        const int abc = q.FieldIndex(QStringLiteral("ABC"));
+        const int total = q.FieldIndex(QStringLiteral("TOTAL_FORNECEDOR"));
+        for (; !q.Eof(); q.Next()) {
+            ClassTotal &c = classes[q.Fields(abc).AsString()];
+            ++c.suppliers;
+            ++all.suppliers;
+            c.value += q.Fields(total).AsFloat();
+            all.value += q.Fields(total).AsFloat();
+            if (csv) {
+                QStringList cells;
+                for (int i = 0; i < q.FieldCount(); ++i)
+                    cells << csvField(q.Fields(i).Value());
+                csvOut << cells.join(QLatin1Char(',')) << "\r\n";
+            }
+        }
+        q.Close();
+        if (csv) {
+            csvOut.flush();
+            if (!csv->commit()) {
+                err << "curvaabc: " << QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv->errorString()) << '\n';
+                return 1;
+            }
+        }
+
+        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        auto money = [&br](double v) { return br.toString(v, 'f', 2); };
+        out << "Curva ABC de Fornecedores\n";
+        out << "Empresa: " << caption << '\n';
+        out << "Período: " << o.from.toString(QStringLiteral("dd/MM/yyyy")) << " a "
+            << o.to.toString(QStringLiteral("dd/MM/yyyy")) << "   A " << br.toString(*o.a) << "% , B "
+            << br.toString(*o.b) << "%   Rede: " << (o.network ? "sim" : "não") << '\n';
+        out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Classe"), -10).arg(QStringLiteral("Fornecedores"), 12)
+                   .arg(QStringLiteral("Valor"), 20);
+        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            const ClassTotal c = classes.value(name);
+            out << QStringLiteral("%1 %2 %3\n").arg(name, -10).arg(c.suppliers, 12).arg(money(c.value), 20);
+        }
+        if (classes.contains(QString())) // suppliers whose orders all have a null value
+            out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("sem classe"), -10)
+                       .arg(classes.value(QString()).suppliers, 12).arg(QString(), 20);
+        out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Total"), -10).arg(all.suppliers, 12).arg(money(all.value), 20);
+        if (csv)
+            out << "CSV gravado em " << o.csv << '\n';
+        out.flush();
+        return 0;
+    } catch (const db::EDatabaseError &e) {
+        err << "curvaabc: " << e.Message() << '\n';
+        err.flush();
+        return 1;
+    }
+}
+
+} // namespace curvaabc
