@@ -1,0 +1,543 @@
+#include "Layout.h"
+
+#include "NumberFormat.h"
+#include "Report.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+constexpr double kEpsilon = 1e-6;
+// Text is measured at a fine resolution of its own, so that a layout does not depend on
+// the screen or printer that later shows it.
+constexpr double kMeasureDpi = 1200.0;
+
+const QFontMetricsF &metrics(const QFont &font)
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = qRound(kMeasureDpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    static QHash<QString, QFontMetricsF> cache;
+    const QString key = font.key();
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QFont unhinted = font;
+        unhinted.setHintingPreference(QFont::PreferNoHinting);
+        it = cache.insert(key, QFontMetricsF(unhinted, &device));
+    }
+    return *it;
+}
+
+constexpr double pxToMm(double px) { return px * 25.4 / kMeasureDpi; }
+
+} // namespace
+
+QString DisplayText(const QVariant &value, const QString &format)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    if (!format.isEmpty()) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok)
+            return FormatFloat(format, number);
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QLocale().toString(value.toDouble(), 'g', 15);
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
+                                        : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    }
+    default:
+        return value.toString();
+    }
+}
+
+namespace {
+
+bool stretches(const TElement &element)
+{
+    const auto *text = dynamic_cast<const TTextElement *>(&element);
+    return text && text->Visible && text->WordWrap && text->Stretch;
+}
+
+using Snapshot = std::vector<QVariant>;
+
+class Builder {
+public:
+    Builder(const TReport &report, TDocument &document, const std::function<void(int)> &progress)
+        : m_report(report), m_doc(document), m_progress(progress)
+    {
+        const QSizeF page = report.PageSizeMm();
+        m_width = report.PrintableWidth();
+        m_footerTop = page.height() - report.Margins.bottom() - visibleHeight(report.PageFooter());
+        m_bodyBottom = m_footerTop;
+        if (m_bodyBottom - report.Margins.top() - visibleHeight(report.PageHeader()) <= kEpsilon)
+            throw EReportError(QStringLiteral("Os cabeçalhos e rodapés não cabem na página."));
+    }
+
+    void run()
+    {
+        TDataPipeline *pipeline = m_report.DataPipeline;
+        if (pipeline)
+            pipeline->First(); // opens a closed source, so its fields are known below
+        resolveFields(pipeline);
+        const auto &groups = m_report.Groups();
+        Snapshot current, previous;
+        int row = 0;
+        bool any = false;
+        // Without a pipeline the detail prints once.
+        auto atEnd = [&] { return pipeline ? pipeline->Eof() : row > 0; };
+        while (!atEnd()) {
+            current = snapshot(pipeline);
+            m_doc.AddRow(current);
+            if (!any) {
+                newPage(row);
+                for (const auto &g : groups)
+                    startGroup(*g, row);
+            } else {
+                size_t changed = groups.size();
+                for (size_t g = 0; g < groups.size(); ++g) {
+                    const int slot = m_breakSlots[g];
+                    if (slot >= 0 && current[size_t(slot)] != previous[size_t(slot)]) {
+                        changed = g;
+                        break;
+                    }
+                }
+                for (size_t g = groups.size(); g-- > changed;)
+                    place(groups[g]->Footer, row - 1);
+                for (size_t g = changed; g < groups.size(); ++g)
+                    startGroup(*groups[g], row);
+            }
+            any = true;
+            for (size_t c = 0; c < m_sums.size(); ++c)
+                if (m_calcFieldSlots[c] >= 0)
+                    m_sums[c] += current[size_t(m_calcFieldSlots[c])].toDouble();
+            m_lastPlaced = row;
+            place(m_report.Detail(), row);
+            previous = std::move(current);
+            ++row;
+            if (pipeline)
+                pipeline->Next();
+        }
+        if (!any) {
+            newPage(-1);
+        } else {
+            for (size_t g = groups.size(); g-- > 0;)
+                place(groups[g]->Footer, row - 1);
+            place(m_report.Summary(), row - 1);
+        }
+        finishPage();
+    }
+
+private:
+    static double visibleHeight(const TBand &band) { return band.Visible ? band.Height : 0.0; }
+
+    int fieldSlot(const QString &name)
+    {
+        if (name.isEmpty())
+            return -1;
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_fieldNames[i].compare(name, Qt::CaseInsensitive) == 0)
+                return int(i);
+        m_fieldNames << name;
+        m_fields.push_back(-1);
+        return int(m_fields.size() - 1);
+    }
+
+    void resolveFields(TDataPipeline *pipeline)
+    {
+        std::vector<const TBand *> bands{&m_report.PageHeader(), &m_report.Detail(),
+                                         &m_report.Summary(), &m_report.PageFooter()};
+        for (const auto &g : m_report.Groups()) {
+            bands.push_back(&g->Header);
+            bands.push_back(&g->Footer);
+            m_breakSlots.push_back(fieldSlot(g->BreakName));
+        }
+        for (const TBand *band : bands) {
+            for (const auto &e : band->Elements()) {
+                if (auto *t = dynamic_cast<const TDBText *>(e.get())) {
+                    m_slots[t] = fieldSlot(t->DataField);
+                } else if (auto *c = dynamic_cast<const TDBCalc *>(e.get())) {
+                    const int slot = int(m_sums.size());
+                    m_calcs.emplace_back(slot, c);
+                    m_calcSlotOf[c] = slot;
+                    m_sums.push_back(0.0);
+                    m_calcFieldSlots.push_back(fieldSlot(c->DataField));
+                }
+            }
+        }
+        m_doc.SetFields(m_slots, int(m_fields.size()));
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            m_fields[i] = pipeline ? pipeline->FieldIndex(m_fieldNames[int(i)]) : -1;
+            if (pipeline && m_fields[i] < 0)
+                throw EReportError(QStringLiteral("Campo \"%1\" não encontrado no pipeline de dados.")
+                                       .arg(m_fieldNames[int(i)]));
+        }
+    }
+
+    Snapshot snapshot(TDataPipeline *pipeline) const
+    {
+        Snapshot s(m_fields.size());
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (pipeline && m_fields[i] >= 0)
+                s[i] = pipeline->Value(m_fields[i]);
+        return s;
+    }
+
+    void startGroup(const TGroup &group, int rowIndex)
+    {
+        for (const auto &calc : m_calcs)
+            if (calc.second->ResetGroup == &group)
+                m_sums[size_t(calc.first)] = 0.0;
+        place(group.Header, rowIndex);
+    }
+
+    // Only what cannot be worked out again when the page is painted is kept: group sums as
+    // they stood, and word-wrapped texts as the lines that decided the band's height.
+    std::vector<QString> texts(const TBand &band, int rowIndex) const
+    {
+        const auto &elements = band.Elements();
+        if (!TDocument::KeepsTexts(band))
+            return {};
+        std::vector<QString> out(elements.size());
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const TElement *e = elements[i].get();
+            if (auto *t = dynamic_cast<const TDBText *>(e)) {
+                if (t->WordWrap)
+                    out[i] = WrapText(t->Font, m_doc.DataText(*t, rowIndex), widthOf(*t)).join(u'\n');
+            } else if (auto *l = dynamic_cast<const TLabel *>(e)) {
+                if (l->WordWrap)
+                    out[i] = WrapText(l->Font, l->Caption, widthOf(*l)).join(u'\n');
+            } else if (auto *c = dynamic_cast<const TDBCalc *>(e)) {
+                out[i] = DisplayText(m_sums[size_t(m_calcSlotOf.value(c))], c->DisplayFormat);
+            }
+        }
+        return out;
+    }
+
+    double widthOf(const TElement &e) const { return e.Width == kFullWidth ? m_width : e.Width; }
+
+    void newPage(int headerRow)
+    {
+        if (!m_doc.Pages().empty())
+            finishPage();
+        m_doc.Pages().emplace_back();
+        m_y = m_report.Margins.top();
+        m_pageHasBody = false;
+        if (m_progress)
+            m_progress(int(m_doc.Pages().size()));
+        const TBand &header = m_report.PageHeader();
+        if (header.Visible && header.Height > 0) {
+            put(header, m_y, header.Height, headerRow, texts(header, headerRow), false);
+            m_y += header.Height;
+        }
+    }
+
+    void finishPage()
+    {
+        const TBand &footer = m_report.PageFooter();
+        if (footer.Visible && footer.Height > 0)
+            put(footer, m_footerTop, footer.Height, m_lastPlaced, texts(footer, m_lastPlaced), false);
+    }
+
+    void put(const TBand &band, double top, double height, int row, std::vector<QString> t, bool continued)
+    {
+        m_doc.Pages().back().Bands.push_back(TPlacedBand{&band, top, height, row, continued, std::move(t)});
+    }
+
+    void place(const TBand &band, int rowIndex)
+    {
+        if (!band.Visible)
+            return;
+        std::vector<QString> t = texts(band, rowIndex);
+        double height = band.Height;
+        bool stretching = false;
+        const auto &elements = band.Elements();
+        for (size_t i = 0; i < elements.size(); ++i) {
+            if (!stretches(*elements[i]))
+                continue;
+            stretching = true;
+            const TElement &e = *elements[i];
+            const double lines = double(t[i].count(u'\n') + 1);
+            const double below = std::max(0.0, band.Height - e.Top - e.Height);
+            height = std::max(height, e.Top + lines * LineHeightMm(static_cast<const TTextElement &>(e).Font) + below);
+        }
+        if (height <= 0)
+            return;
+        if (m_y + height <= m_bodyBottom + kEpsilon) {
+            put(band, m_y, height, rowIndex, std::move(t), false);
+            m_y += height;
+            m_pageHasBody = true;
+            return;
+        }
+        if (!stretching) {
+            if (m_pageHasBody)
+                newPage(rowIndex);
+            put(band, m_y, height, rowIndex, std::move(t), false);
+            m_y += height;
+            m_pageHasBody = true;
+            return;
+        }
+        splitAcrossPages(band, rowIndex, t);
+    }
+
+    // A stretching band that does not fit in the rest of the page: as many lines as fit stay
+    // here, the rest follows at the top of the next pages.
+    void splitAcrossPages(const TBand &band, int rowIndex, const std::vector<QString> &t)
+    {
+        const auto &elements = band.Elements();
+        std::vector<QStringList> lines(elements.size());
+        std::vector<double> lineHeight(elements.size(), 0.0);
+        for (size_t i = 0; i < elements.size(); ++i) {
+            if (stretches(*elements[i])) {
+                lines[i] = t[i].split(u'\n');
+                lineHeight[i] = LineHeightMm(static_cast<const TTextElement &>(*elements[i]).Font);
+            }
+        }
+        // Lines each stretching element can show on this page, from its own top.
+        auto fitting = [&](double available, bool fromBandTop) {
+            std::vector<int> fit(elements.size(), 0);
+            bool none = true;
+            for (size_t i = 0; i < elements.size(); ++i) {
+                if (lineHeight[i] <= 0)
+                    continue;
+                const double top = fromBandTop ? elements[i]->Top : 0.0;
+                fit[i] = std::max(0, int(std::floor((available - top) / lineHeight[i] + kEpsilon)));
+                if (fit[i] > 0)
+                    none = false;
+            }
+            return std::make_pair(fit, none);
+        };
+
+        auto [fit, none] = fitting(m_bodyBottom - m_y, true);
+        if (none && m_pageHasBody) {
+            newPage(rowIndex);
+            place(band, rowIndex);
+            return;
+        }
+        std::vector<QString> first = t;
+        std::vector<int> next(elements.size(), 0);
+        for (size_t i = 0; i < elements.size(); ++i) {
+            if (lineHeight[i] <= 0)
+                continue;
+            next[i] = std::min<int>(fit[i], int(lines[i].size()));
+            first[i] = lines[i].mid(0, next[i]).join(u'\n');
+        }
+        put(band, m_y, m_bodyBottom - m_y, rowIndex, std::move(first), false);
+        m_pageHasBody = true;
+
+        auto remaining = [&] {
+            for (size_t i = 0; i < elements.size(); ++i)
+                if (lineHeight[i] > 0 && next[i] < lines[i].size())
+                    return true;
+            return false;
+        };
+        while (remaining()) {
+            newPage(rowIndex);
+            auto [room, nothing] = fitting(m_bodyBottom - m_y, false);
+            if (nothing) // the body cannot hold a single line; print the rest anyway
+                for (auto &r : room)
+                    r = std::max(r, 1);
+            std::vector<QString> part(elements.size());
+            double height = 0;
+            bool last = true;
+            for (size_t i = 0; i < elements.size(); ++i) {
+                if (lineHeight[i] <= 0)
+                    continue;
+                const int count = std::min<int>(room[i], int(lines[i].size()) - next[i]);
+                part[i] = lines[i].mid(next[i], count).join(u'\n');
+                next[i] += count;
+                height = std::max(height, count * lineHeight[i]);
+                if (next[i] < lines[i].size())
+                    last = false;
+            }
+            if (last) {
+                double below = 0;
+                for (size_t i = 0; i < elements.size(); ++i)
+                    if (lineHeight[i] > 0)
+                        below = std::max(below, band.Height - elements[i]->Top - elements[i]->Height);
+                height = std::min(height + below, m_bodyBottom - m_y);
+            }
+            put(band, m_y, height, rowIndex, std::move(part), true);
+            m_y += height;
+            m_pageHasBody = true;
+        }
+    }
+
+    const TReport &m_report;
+    TDocument &m_doc;
+    const std::function<void(int)> &m_progress;
+    double m_width = 0;
+    double m_footerTop = 0;
+    double m_bodyBottom = 0;
+    double m_y = 0;
+    bool m_pageHasBody = false;
+    int m_lastPlaced = -1;
+
+    QStringList m_fieldNames;
+    std::vector<int> m_fields; // pipeline index per slot
+    std::vector<int> m_breakSlots;
+    QHash<const TDBText *, int> m_slots;
+    std::vector<std::pair<int, const TDBCalc *>> m_calcs;
+    QHash<const TDBCalc *, int> m_calcSlotOf;
+    std::vector<int> m_calcFieldSlots;
+    std::vector<double> m_sums;
+};
+
+} // namespace
+
+TDocument::TDocument(const TReport &report, QDateTime producedAt)
+    : m_report(&report), m_producedAt(std::move(producedAt)), m_pageSize(report.PageSizeMm()),
+      m_printableWidth(report.PrintableWidth())
+{
+}
+
+void TDocument::SetFields(const QHash<const TDBText *, int> &fieldSlots, int fieldCount)
+{
+    m_slotOf = fieldSlots;
+    m_fieldCount = fieldCount;
+}
+
+void TDocument::AddRow(const std::vector<QVariant> &values)
+{
+    m_values.append(QList<QVariant>(values.begin(), values.end()));
+}
+
+QString TDocument::DataText(const TDBText &element, int row) const
+{
+    const int slot = m_slotOf.value(&element, -1);
+    if (row < 0 || slot < 0 || m_fieldCount == 0)
+        return QString();
+    const size_t at = size_t(row) * size_t(m_fieldCount) + size_t(slot);
+    return at < size_t(m_values.size()) ? DisplayText(m_values[qsizetype(at)], element.DisplayFormat) : QString();
+}
+
+bool TDocument::KeepsTexts(const TBand &band)
+{
+    for (const auto &e : band.Elements()) {
+        if (dynamic_cast<const TDBCalc *>(e.get()))
+            return true;
+        if (auto *t = dynamic_cast<const TTextElement *>(e.get()); t && t->WordWrap)
+            return true;
+    }
+    return false;
+}
+
+QString TDocument::TextOf(const TPlacedBand &placed, size_t element, int pageNo) const
+{
+    const auto &elements = placed.Band->Elements();
+    if (element >= elements.size())
+        return QString();
+    const TElement *e = elements[element].get();
+    const QString &kept = element < placed.Texts.size() ? placed.Texts[element] : QString();
+    if (placed.Continued)
+        return kept;
+    if (dynamic_cast<const TDBCalc *>(e))
+        return kept;
+    if (auto *label = dynamic_cast<const TLabel *>(e))
+        return label->WordWrap ? kept : label->Caption;
+    if (auto *variable = dynamic_cast<const TSystemVariable *>(e))
+        return SystemVariableText(*variable, pageNo);
+    if (auto *data = dynamic_cast<const TDBText *>(e))
+        return data->WordWrap ? kept : DataText(*data, placed.Row);
+    return QString();
+}
+
+QString PageDescription(int pageNo, int pageCount)
+{
+    return QStringLiteral("Página %1 de %2").arg(pageNo).arg(pageCount);
+}
+
+QString TDocument::SystemVariableText(const TSystemVariable &variable, int pageNo) const
+{
+    switch (variable.VarType) {
+    case TVarType::PrintDateTime:
+        return m_producedAt.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
+    case TVarType::PrintDate:
+        return m_producedAt.toString(QStringLiteral("dd/MM/yyyy"));
+    case TVarType::PageNo:
+        return QString::number(pageNo);
+    case TVarType::PageNoDesc:
+        return PageDescription(pageNo, PageCount());
+    case TVarType::PageCount:
+        return QString::number(PageCount());
+    }
+    return QString();
+}
+
+std::shared_ptr<TDocument> LayOut(const TReport &report, const QDateTime &producedAt,
+                                  const std::function<void(int pages)> &progress)
+{
+    auto document = std::make_shared<TDocument>(report, producedAt);
+    Builder(report, *document, progress).run();
+    return document;
+}
+
+double TextWidthMm(const QFont &font, const QString &text)
+{
+    return pxToMm(metrics(font).horizontalAdvance(text));
+}
+
+double LineHeightMm(const QFont &font)
+{
+    return pxToMm(metrics(font).lineSpacing());
+}
+
+double AscentMm(const QFont &font)
+{
+    return pxToMm(metrics(font).ascent());
+}
+
+QStringList WrapText(const QFont &font, const QString &text, double widthMm)
+{
+    const QFontMetricsF &fm = metrics(font);
+    const double width = widthMm * kMeasureDpi / 25.4 + kEpsilon;
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QStringList out;
+    for (const QString &paragraph : normalised.split(u'\n')) {
+        QString line;
+        const QStringList words = paragraph.split(u' ');
+        for (int w = 0; w < words.size(); ++w) {
+            QString word = words[w];
+            const QString candidate = w == 0 ? word : line + u' ' + word;
+            if (fm.horizontalAdvance(candidate) <= width) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty())
+                out << line;
+            // A word wider than the box is broken where it must.
+            while (fm.horizontalAdvance(word) > width && word.size() > 1) {
+                int n = 1;
+                while (n < word.size() && fm.horizontalAdvance(word.left(n + 1)) <= width)
+                    ++n;
+                out << word.left(n);
+                word = word.mid(n);
+            }
+            line = word;
+        }
+        out << line;
+    }
+    return out;
+}
+
+} // namespace report

@@ -1,0 +1,184 @@
+#include "NumberFormat.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+struct Section {
+    QString prefix;
+    QString suffix;
+    int minInt = 0;
+    int minDec = 0;
+    int maxDec = 0;
+    bool grouping = false;
+    bool hasDigits = false;
+};
+
+QStringList splitSections(const QString &picture)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (QChar c : picture) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            current += c;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+            current += c;
+        } else if (c == u';') {
+            sections << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    sections << current;
+    return sections;
+}
+
+Section parseSection(const QString &text)
+{
+    Section s;
+    bool inDigits = false;
+    bool afterDigits = false;
+    bool afterPoint = false;
+    QChar quote;
+    for (QChar c : text) {
+        QString *literal = afterDigits ? &s.suffix : &s.prefix;
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                *literal += c;
+            continue;
+        }
+        if (c == u'"' || c == u'\'') {
+            quote = c;
+            if (inDigits) {
+                inDigits = false;
+                afterDigits = true;
+            }
+            continue;
+        }
+        const bool digitChar = c == u'0' || c == u'#' || c == u'.' || (c == u',' && inDigits);
+        if (digitChar && !afterDigits) {
+            inDigits = true;
+            s.hasDigits = true;
+            if (c == u'.') {
+                afterPoint = true;
+            } else if (c == u',') {
+                s.grouping = true;
+            } else if (afterPoint) {
+                ++s.maxDec;
+                if (c == u'0')
+                    s.minDec = s.maxDec;
+            } else if (c == u'0') {
+                ++s.minInt;
+            }
+            continue;
+        }
+        if (inDigits) {
+            inDigits = false;
+            afterDigits = true;
+            literal = &s.suffix;
+        }
+        *literal += c;
+    }
+    return s;
+}
+
+QString applySection(const Section &s, double magnitude, const QLocale &locale)
+{
+    if (!s.hasDigits)
+        return s.prefix + s.suffix;
+    // Halves round away from zero, as people round money: 0.125 gives 0.13.
+    QString digits;
+    const double scale = std::pow(10.0, s.maxDec);
+    const double scaled = std::round(magnitude * scale);
+    if (scaled < 9.0e15) {
+        digits = QString::number(qint64(scaled));
+        if (s.maxDec > 0) {
+            digits = digits.rightJustified(s.maxDec + 1, u'0');
+            digits.insert(digits.size() - s.maxDec, u'.');
+        }
+    } else {
+        digits = QString::number(magnitude, 'f', s.maxDec);
+    }
+    QString whole = digits;
+    QString fraction;
+    const qsizetype point = digits.indexOf(u'.');
+    if (point >= 0) {
+        whole = digits.left(point);
+        fraction = digits.mid(point + 1);
+    }
+    while (fraction.size() > s.minDec && fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (whole == u"0" && s.minInt == 0)
+        whole.clear();
+    while (whole.size() < s.minInt)
+        whole.prepend(u'0');
+    if (s.grouping && whole.size() > 3) {
+        const QString separator = locale.groupSeparator();
+        QString grouped;
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            if (i > 0 && (whole.size() - i) % 3 == 0)
+                grouped += separator;
+            grouped += whole[i];
+        }
+        whole = grouped;
+    }
+    QString out = s.prefix + whole;
+    if (!fraction.isEmpty())
+        out += locale.decimalPoint() + fraction;
+    return out + s.suffix;
+}
+
+} // namespace
+
+QString FormatFloat(const QString &picture, double value, const QLocale &locale)
+{
+    if (picture.isEmpty())
+        return locale.toString(value, 'g', 15);
+    if (!std::isfinite(value))
+        return locale.toString(value);
+    // Pictures are few and used for every row: parsed once.
+    struct Parsed {
+        QStringList texts;
+        std::vector<Section> sections;
+    };
+    static QHash<QString, Parsed> cache;
+    auto it = cache.find(picture);
+    if (it == cache.end()) {
+        Parsed parsed;
+        parsed.texts = splitSections(picture);
+        for (const QString &t : parsed.texts)
+            parsed.sections.push_back(parseSection(t));
+        it = cache.insert(picture, std::move(parsed));
+    }
+    const QStringList &texts = it->texts;
+    const std::vector<Section> &sections = it->sections;
+
+    const Section &positive = sections[0];
+    // A value that rounds to zero under the first section prints as zero: no "-0,00".
+    const double rounded = std::round(std::fabs(value) * std::pow(10.0, positive.maxDec));
+    if (rounded == 0.0) {
+        if (sections.size() >= 3 && !texts[2].isEmpty())
+            return applySection(sections[2], 0.0, locale);
+        return applySection(positive, 0.0, locale);
+    }
+    if (value < 0) {
+        if (sections.size() >= 2 && !texts[1].isEmpty())
+            return applySection(sections[1], -value, locale);
+        return u'-' + applySection(positive, -value, locale);
+    }
+    return applySection(positive, value, locale);
+}
+
+} // namespace report

@@ -1,0 +1,217 @@
+// One painting of a page for every device: screen, printer and PDF.
+
+#include "Layout.h"
+#include "PdfEngine.h"
+#include "Report.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace report {
+
+namespace {
+
+class PagePainter {
+public:
+    PagePainter(QPainter &painter, double printableWidth)
+        : m_p(painter), m_width(printableWidth)
+    {
+        const QPaintDevice *device = painter.device();
+        m_sx = device->logicalDpiX() / 25.4;
+        m_sy = device->logicalDpiY() / 25.4;
+        m_pdf = dynamic_cast<TPdfEngine *>(painter.paintEngine());
+    }
+
+    QRectF rect(double left, double top, const TElement &e) const
+    {
+        const double width = e.Width == kFullWidth ? m_width : e.Width;
+        return QRectF(left * m_sx, top * m_sy, width * m_sx, e.Height * m_sy);
+    }
+
+    void text(const TTextElement &e, const QRectF &box, const QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        if (m_pdf) {
+            pdfText(e, box, text);
+            return;
+        }
+        const QFontMetricsF &fm = metricsFor(e);
+        m_p.setFont(m_font);
+        m_p.setPen(e.Color);
+        double baseline = box.top() + fm.ascent();
+        qsizetype start = 0;
+        while (start <= text.size()) {
+            qsizetype end = text.indexOf(u'\n', start);
+            if (end < 0)
+                end = text.size();
+            const QString line = text.mid(start, end - start);
+            double x = box.left();
+            if (e.Alignment != TAlignment::Left) {
+                const double advance = fm.horizontalAdvance(line);
+                x = e.Alignment == TAlignment::Right ? box.right() - advance
+                                                      : box.left() + (box.width() - advance) / 2;
+            }
+            m_p.drawText(QPointF(x, baseline), line);
+            baseline += fm.lineSpacing();
+            start = end + 1;
+        }
+    }
+
+    void line(const TLine &e, const QRectF &box)
+    {
+        const double weight = e.Weight / 72.0 * 25.4 * m_sy;
+        m_p.setPen(QPen(e.Color, weight, Qt::SolidLine, Qt::FlatCap));
+        const double half = weight / 2;
+        switch (e.Position) {
+        case TLinePosition::Top:
+            m_p.drawLine(QPointF(box.left(), box.top() + half), QPointF(box.right(), box.top() + half));
+            break;
+        case TLinePosition::Bottom:
+            m_p.drawLine(QPointF(box.left(), box.bottom() - half), QPointF(box.right(), box.bottom() - half));
+            break;
+        case TLinePosition::Left:
+            m_p.drawLine(QPointF(box.left() + half, box.top()), QPointF(box.left() + half, box.bottom()));
+            break;
+        case TLinePosition::Right:
+            m_p.drawLine(QPointF(box.right() - half, box.top()), QPointF(box.right() - half, box.bottom()));
+            break;
+        }
+    }
+
+    void image(const TImage &e, const QRectF &box)
+    {
+        if (e.Picture.isNull())
+            return;
+        QRectF target = box;
+        if (!e.Stretch || e.MaintainAspectRatio) {
+            QSizeF size = e.Picture.size();
+            size = e.Stretch ? size.scaled(box.size(), Qt::KeepAspectRatio)
+                             : QSizeF(size.width() / e.Picture.dotsPerMeterX() * 1000 * m_sx,
+                                      size.height() / e.Picture.dotsPerMeterY() * 1000 * m_sy);
+            target = QRectF(box.topLeft(), size);
+            if (e.Center)
+                target.moveCenter(box.center());
+        }
+        m_p.save();
+        m_p.setClipRect(box, Qt::IntersectClip);
+        m_p.setRenderHint(QPainter::SmoothPixmapTransform);
+        m_p.drawImage(target, e.Picture);
+        m_p.restore();
+    }
+
+    void checkBox(const TCheckBox &e, const QRectF &box)
+    {
+        const double side = std::min(box.width(), box.height());
+        QRectF square(0, 0, side, side);
+        square.moveCenter(box.center());
+        m_p.setPen(QPen(e.Color, 0.2 * m_sx));
+        m_p.setBrush(e.Transparent ? QBrush(Qt::NoBrush) : QBrush(Qt::white));
+        m_p.drawRect(square);
+        m_p.setBrush(Qt::NoBrush);
+        if (e.Checked) {
+            QPainterPath tick;
+            tick.moveTo(square.left() + side * 0.2, square.top() + side * 0.52);
+            tick.lineTo(square.left() + side * 0.42, square.top() + side * 0.75);
+            tick.lineTo(square.left() + side * 0.8, square.top() + side * 0.25);
+            m_p.setPen(QPen(e.Color, 0.35 * m_sx, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            m_p.drawPath(tick);
+        }
+    }
+
+private:
+    // Our own PDF device takes plain text directly: thousands of pages of short texts.
+    void pdfText(const TTextElement &e, const QRectF &box, const QString &text)
+    {
+        const QTransform &world = m_p.worldTransform();
+        double baseline = box.top() + m_pdf->Ascent(e.Font);
+        const double spacing = m_pdf->LineSpacing(e.Font);
+        qsizetype start = 0;
+        while (start <= text.size()) {
+            qsizetype end = text.indexOf(u'\n', start);
+            if (end < 0)
+                end = text.size();
+            const QString line = text.mid(start, end - start);
+            double x = box.left();
+            if (e.Alignment != TAlignment::Left) {
+                const double advance = m_pdf->TextWidth(e.Font, line);
+                x = e.Alignment == TAlignment::Right ? box.right() - advance : box.left() + (box.width() - advance) / 2;
+            }
+            m_pdf->DrawText(world.map(QPointF(x, baseline)), line, e.Font, e.Color);
+            baseline += spacing;
+            start = end + 1;
+        }
+    }
+
+    // Fonts are set up once per element and page: metrics of the painter's own device, so
+    // that right alignment meets the right edge at any resolution.
+    const QFontMetricsF &metricsFor(const TTextElement &e)
+    {
+        if (m_current != &e) {
+            auto it = std::find_if(m_cache.begin(), m_cache.end(), [&](const auto &c) { return c.element == &e; });
+            if (it == m_cache.end()) {
+                QFont font = e.Font;
+                font.setHintingPreference(QFont::PreferNoHinting);
+                m_cache.push_back({&e, font, QFontMetricsF(font, m_p.device())});
+                it = m_cache.end() - 1;
+            }
+            m_current = &e;
+            m_font = it->font;
+            m_index = size_t(it - m_cache.begin());
+        }
+        return m_cache[m_index].metrics;
+    }
+
+    struct Cached {
+        const TTextElement *element;
+        QFont font;
+        QFontMetricsF metrics;
+    };
+
+    QPainter &m_p;
+    TPdfEngine *m_pdf = nullptr;
+    double m_width;
+    double m_sx = 1;
+    double m_sy = 1;
+    std::vector<Cached> m_cache;
+    const TTextElement *m_current = nullptr;
+    QFont m_font;
+    size_t m_index = 0;
+};
+
+} // namespace
+
+void TDocument::paintPage(int pageNo, QPainter &painter) const
+{
+    if (pageNo < 1 || pageNo > PageCount())
+        return;
+    painter.save();
+    PagePainter out(painter, m_printableWidth);
+    const double left = m_report->Margins.left();
+    for (const TPlacedBand &placed : m_pages[size_t(pageNo - 1)].Bands) {
+        const auto &elements = placed.Band->Elements();
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const TElement &e = *elements[i];
+            if (!e.Visible)
+                continue;
+            if (placed.Continued && (i >= placed.Texts.size() || placed.Texts[i].isEmpty()))
+                continue;
+            const QRectF box = out.rect(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top), e);
+            if (auto *text = dynamic_cast<const TTextElement *>(&e))
+                out.text(*text, box, TextOf(placed, i, pageNo));
+            else if (auto *line = dynamic_cast<const TLine *>(&e))
+                out.line(*line, box);
+            else if (auto *image = dynamic_cast<const TImage *>(&e))
+                out.image(*image, box);
+            else if (auto *check = dynamic_cast<const TCheckBox *>(&e))
+                out.checkBox(*check, box);
+        }
+    }
+    painter.restore();
+}
+
+} // namespace report

@@ -1,0 +1,591 @@
+#include "PdfDevice.h"
+
+#include "PdfEngine.h"
+#include "ReportError.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QTextItem>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace report {
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// The characters of the ANSI code page between 0x80 and 0x9F; the rest is Latin-1.
+constexpr char16_t kAnsiHigh[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+char16_t unicodeOf(int code)
+{
+    return code >= 0x80 && code < 0xA0 ? kAnsiHigh[code - 0x80] : char16_t(code);
+}
+
+unsigned char ansiOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return static_cast<unsigned char>(u);
+    for (int i = 0; i < 32; ++i)
+        if (kAnsiHigh[i] == u && u != 0)
+            return static_cast<unsigned char>(0x80 + i);
+    return '?';
+}
+
+// Numbers with at most three decimals, without the cost of a general formatter.
+void appendNumber(QByteArray &out, double value)
+{
+    long long scaled = std::llround(value * 1000.0);
+    if (scaled < 0) {
+        out += '-';
+        scaled = -scaled;
+    }
+    char digits[24];
+    int n = 0;
+    long long whole = scaled / 1000;
+    int fraction = int(scaled % 1000);
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n)
+        out += digits[--n];
+    if (fraction) {
+        out += '.';
+        out += char('0' + fraction / 100);
+        fraction %= 100;
+        if (fraction) {
+            out += char('0' + fraction / 10);
+            if (fraction % 10)
+                out += char('0' + fraction % 10);
+        }
+    }
+}
+
+QByteArray num(double value)
+{
+    QByteArray out;
+    appendNumber(out, value);
+    return out;
+}
+
+QByteArray deflate(const QByteArray &data)
+{
+    // qCompress puts the length in front of the zlib stream; PDF wants the stream alone.
+    return qCompress(data, 6).mid(4);
+}
+
+QByteArray colour(const QColor &c)
+{
+    return num(c.redF()) + ' ' + num(c.greenF()) + ' ' + num(c.blueF());
+}
+
+// A font file rebuilt from the tables the font engine hands out.
+QByteArray fontFile(const QRawFont &raw)
+{
+    static const char *const tags[] = {"OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "head", "hhea",
+                                       "hmtx", "loca", "maxp", "name", "post", "prep"};
+    std::vector<std::pair<QByteArray, QByteArray>> tables;
+    for (const char *tag : tags) {
+        const QByteArray data = raw.fontTable(tag);
+        if (!data.isEmpty())
+            tables.emplace_back(QByteArray(tag, 4), data);
+    }
+    const quint16 count = quint16(tables.size());
+    quint16 power = 1, selector = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++selector;
+    }
+    QByteArray out;
+    auto put32 = [&](quint32 v) { char b[4]; qToBigEndian(v, b); out.append(b, 4); };
+    auto put16 = [&](quint16 v) { char b[2]; qToBigEndian(v, b); out.append(b, 2); };
+    put32(0x00010000);
+    put16(count);
+    put16(quint16(power * 16));
+    put16(selector);
+    put16(quint16(count * 16 - power * 16));
+    quint32 offset = 12 + 16 * count;
+    for (const auto &[tag, data] : tables) {
+        QByteArray padded = data;
+        padded.append((4 - padded.size() % 4) % 4, '\0');
+        quint32 sum = 0;
+        for (qsizetype i = 0; i < padded.size(); i += 4)
+            sum += qFromBigEndian<quint32>(padded.constData() + i);
+        out += tag;
+        put32(sum);
+        put32(offset);
+        put32(quint32(data.size()));
+        offset += quint32(padded.size());
+    }
+    for (const auto &table : tables) {
+        out += table.second;
+        out.append((4 - table.second.size() % 4) % 4, '\0');
+    }
+    return out;
+}
+
+} // namespace
+
+TPdfEngine::TPdfEngine(QSizeF pageSizePt) : QPaintEngine(QPaintEngine::AllFeatures), m_page(pageSizePt) {}
+
+TPdfEngine::~TPdfEngine() = default;
+
+int TPdfEngine::reserve()
+{
+    m_offsets.push_back(0);
+    return int(m_offsets.size()); // objects count from 1
+}
+
+void TPdfEngine::write(const QByteArray &bytes)
+{
+    if (m_file.write(bytes) != bytes.size())
+        m_failed = true;
+    m_written += bytes.size();
+}
+
+void TPdfEngine::beginObject(int object)
+{
+    m_offsets[size_t(object - 1)] = m_written;
+    write(QByteArray::number(object) + " 0 obj\n");
+}
+
+void TPdfEngine::writeStream(int object, const QByteArray &dictionary, const QByteArray &data, bool compress)
+{
+    const QByteArray body = compress ? deflate(data) : data;
+    beginObject(object);
+    write("<< " + dictionary + (compress ? " /Filter /FlateDecode" : "") + " /Length " +
+          QByteArray::number(body.size()) + " >>\nstream\n");
+    write(body);
+    write("\nendstream\nendobj\n");
+}
+
+void TPdfEngine::Open(const QString &fileName, const QString &title)
+{
+    m_file.setFileName(fileName);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, m_file.errorString()));
+    m_title = title;
+    write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    reserve();                     // 1: catalog
+    m_pagesObject = reserve();     // 2
+    m_resourcesObject = reserve(); // 3
+    reserve();                     // 4: document information
+    NewPage();
+}
+
+void TPdfEngine::NewPage()
+{
+    finishPage();
+    m_content.clear();
+    m_content.reserve(64 * 1024);
+    // Top-down coordinates, as the painter has them.
+    m_content += "1 0 0 -1 0 " + num(m_page.height()) + " cm\n";
+    m_fillColor = Qt::black;
+    m_strokeState.clear();
+    m_pageOpen = true;
+}
+
+void TPdfEngine::finishPage()
+{
+    if (!m_pageOpen)
+        return;
+    m_pageOpen = false;
+    const int content = reserve();
+    writeStream(content, QByteArray(), m_content, true);
+    const int page = reserve();
+    beginObject(page);
+    write("<< /Type /Page /Parent " + QByteArray::number(m_pagesObject) + " 0 R /MediaBox [0 0 " +
+          num(m_page.width()) + ' ' + num(m_page.height()) + "] /Resources " +
+          QByteArray::number(m_resourcesObject) + " 0 R /Contents " + QByteArray::number(content) +
+          " 0 R >>\nendobj\n");
+    m_pages.push_back(page);
+}
+
+void TPdfEngine::Close()
+{
+    if (!m_file.isOpen())
+        return;
+    finishPage();
+    for (const auto &font : std::as_const(m_fonts))
+        writeFont(*font);
+
+    QByteArray resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
+    for (const auto &font : std::as_const(m_fonts))
+        resources += " /" + font->resource.toLatin1() + ' ' + QByteArray::number(font->object) + " 0 R";
+    resources += " >> /XObject <<";
+    for (const auto &image : std::as_const(m_images))
+        resources += " /" + image.first + ' ' + QByteArray::number(image.second) + " 0 R";
+    resources += " >> >>";
+    beginObject(m_resourcesObject);
+    write(resources + "\nendobj\n");
+
+    QByteArray kids;
+    for (int page : m_pages)
+        kids += QByteArray::number(page) + " 0 R ";
+    beginObject(m_pagesObject);
+    write("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(m_pages.size())) +
+          " >>\nendobj\n");
+    beginObject(1);
+    write("<< /Type /Catalog /Pages " + QByteArray::number(m_pagesObject) + " 0 R >>\nendobj\n");
+    QByteArray title;
+    for (QChar c : m_title) {
+        const char a = char(ansiOf(c));
+        if (a == '(' || a == ')' || a == '\\')
+            title += '\\';
+        title += a;
+    }
+    beginObject(4);
+    write("<< /Title (" + title + ") /Creator (Curva ABC) /Producer (Curva ABC) >>\nendobj\n");
+
+    const qint64 xref = m_written;
+    QByteArray table = "xref\n0 " + QByteArray::number(qsizetype(m_offsets.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qint64 offset : m_offsets)
+        table += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    write(table);
+    write("trailer\n<< /Size " + QByteArray::number(qsizetype(m_offsets.size() + 1)) +
+          " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+    m_file.close();
+    if (m_failed || m_file.error() != QFileDevice::NoError)
+        throw EReportError(QStringLiteral("Erro ao gravar o arquivo \"%1\".").arg(m_file.fileName()));
+}
+
+TPdfEngine::Font &TPdfEngine::fontFor(const QFont &font)
+{
+    const QString family = font.family();
+    const bool bold = font.bold();
+    const bool italic = font.italic();
+    for (Font *f : m_recent)
+        if (f->bold == bold && f->italic == italic && f->family == family)
+            return *f;
+    const QString key = font.family() + (font.bold() ? u'B' : u'-') + (font.italic() ? u'I' : u'-');
+    auto it = m_fonts.find(key);
+    if (it != m_fonts.end())
+        return **it;
+    auto f = std::make_shared<Font>();
+    QFont design = font;
+    design.setPixelSize(1000);
+    design.setHintingPreference(QFont::PreferNoHinting);
+    design.setKerning(false);
+    f->raw = QRawFont::fromFont(design);
+    f->bold = font.bold();
+    f->italic = font.italic();
+    f->object = reserve();
+    f->resource = QStringLiteral("F%1").arg(m_fonts.size() + 1);
+    f->selector = "/" + f->resource.toLatin1() + ' ';
+    f->family = family;
+    m_recent.push_back(f.get());
+    QString all;
+    for (int code = 0; code < 256; ++code)
+        all += QChar(unicodeOf(code) ? unicodeOf(code) : u'?');
+    const QList<quint32> glyphs = f->raw.glyphIndexesForString(all);
+    const QList<QPointF> advances = f->raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+    for (int code = 0; code < 256 && code < advances.size(); ++code)
+        f->widths[size_t(code)] = advances[code].x();
+    f->ascent = f->raw.ascent();
+    f->lineSpacing = f->raw.ascent() + f->raw.descent() + f->raw.leading();
+    return **m_fonts.insert(key, std::move(f));
+}
+
+void TPdfEngine::writeFont(const Font &font)
+{
+    const QByteArray head = font.raw.fontTable("head");
+    double unitsPerEm = 1000, box[4] = {-200, -250, 1100, 950};
+    if (head.size() >= 44) {
+        unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
+        for (int i = 0; i < 4; ++i)
+            box[i] = qFromBigEndian<qint16>(head.constData() + 36 + 2 * i) * 1000.0 / unitsPerEm;
+    }
+    QByteArray name = font.raw.familyName().toLatin1();
+    name.replace(' ', "");
+    if (font.bold || font.italic)
+        name += QByteArray("-") + (font.bold ? "Bold" : "") + (font.italic ? "Italic" : "");
+    // Rebuilding and compressing a font file costs more than a hundred pages: once a process.
+    static QHash<QByteArray, std::pair<QByteArray, qsizetype>> files;
+    auto cached = files.find(name);
+    if (cached == files.end()) {
+        const QByteArray file = fontFile(font.raw);
+        cached = files.insert(name, {deflate(file), file.size()});
+    }
+    const int fileObject = reserve();
+    beginObject(fileObject);
+    write("<< /Length1 " + QByteArray::number(cached->second) + " /Filter /FlateDecode /Length " +
+          QByteArray::number(cached->first.size()) + " >>\nstream\n");
+    write(cached->first);
+    write("\nendstream\nendobj\n");
+    const int descriptor = reserve();
+    beginObject(descriptor);
+    write("<< /Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(font.italic ? 96 : 32) +
+          " /FontBBox [" + num(box[0]) + ' ' + num(box[1]) + ' ' + num(box[2]) + ' ' + num(box[3]) +
+          "] /ItalicAngle " + (font.italic ? "-12" : "0") + " /Ascent " + num(font.raw.ascent()) + " /Descent -" +
+          num(font.raw.descent()) + " /CapHeight " + num(font.raw.capHeight()) + " /StemV " +
+          (font.bold ? "120" : "80") + " /FontFile2 " + QByteArray::number(fileObject) + " 0 R >>\nendobj\n");
+    QByteArray widths;
+    for (int code = 32; code < 256; ++code)
+        widths += num(font.widths[size_t(code)]) + ' ';
+    beginObject(font.object);
+    write("<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar 32 /LastChar 255 /Widths [" +
+          widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " + QByteArray::number(descriptor) +
+          " 0 R >>\nendobj\n");
+}
+
+double TPdfEngine::TextWidth(const QFont &font, const QString &text)
+{
+    const Font &f = fontFor(font);
+    double sum = 0;
+    for (QChar c : text)
+        sum += f.widths[ansiOf(c)];
+    return sum * font.pointSizeF() / 1000.0;
+}
+
+double TPdfEngine::Ascent(const QFont &font)
+{
+    return fontFor(font).ascent * font.pointSizeF() / 1000.0;
+}
+
+double TPdfEngine::LineSpacing(const QFont &font)
+{
+    return fontFor(font).lineSpacing * font.pointSizeF() / 1000.0;
+}
+
+void TPdfEngine::setFill(const QColor &color)
+{
+    if (color == m_fillColor)
+        return;
+    m_fillColor = color;
+    m_content += colour(color) + " rg\n";
+}
+
+void TPdfEngine::DrawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color)
+{
+    if (text.isEmpty())
+        return;
+    const Font &f = fontFor(font);
+    setFill(color);
+    m_content.append("BT ", 3).append(f.selector);
+    appendNumber(m_content, font.pointSizeF());
+    m_content.append(" Tf 1 0 0 -1 ", 13);
+    appendNumber(m_content, baseline.x());
+    m_content += ' ';
+    appendNumber(m_content, baseline.y());
+    m_content.append(" Tm (", 5);
+    for (QChar c : text) {
+        const char a = char(ansiOf(c));
+        if (a == '(' || a == ')' || a == '\\')
+            m_content += '\\';
+        m_content += a;
+    }
+    m_content.append(") Tj ET\n", 8);
+}
+
+bool TPdfEngine::begin(QPaintDevice *)
+{
+    setActive(true);
+    return m_file.isOpen();
+}
+
+bool TPdfEngine::end()
+{
+    setActive(false);
+    return true;
+}
+
+void TPdfEngine::updateState(const QPaintEngineState &state)
+{
+    const DirtyFlags flags = state.state();
+    if (flags & DirtyPen)
+        m_pen = state.pen();
+    if (flags & DirtyBrush)
+        m_brush = state.brush();
+    if (flags & DirtyTransform)
+        m_transform = state.transform();
+}
+
+void TPdfEngine::setStroke(const QPen &pen)
+{
+    const double scale = std::sqrt(std::abs(m_transform.determinant()));
+    QByteArray stroke = num(pen.widthF() * scale) + " w " +
+                        (pen.capStyle() == Qt::RoundCap ? "1" : pen.capStyle() == Qt::SquareCap ? "2" : "0") + " J " +
+                        (pen.joinStyle() == Qt::RoundJoin ? "1" : pen.joinStyle() == Qt::BevelJoin ? "2" : "0") +
+                        " j " + colour(pen.color()) + " RG\n";
+    if (stroke != m_strokeState) {
+        m_strokeState = stroke;
+        m_content += stroke;
+    }
+}
+
+void TPdfEngine::pathOps(const QPainterPath &path)
+{
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF p = m_transform.map(QPointF(e.x, e.y));
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            m_content += num(p.x()) + ' ' + num(p.y()) + " m\n";
+            break;
+        case QPainterPath::LineToElement:
+            m_content += num(p.x()) + ' ' + num(p.y()) + " l\n";
+            break;
+        case QPainterPath::CurveToElement: {
+            const QPointF c2 = m_transform.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y));
+            const QPointF end = m_transform.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y));
+            m_content += num(p.x()) + ' ' + num(p.y()) + ' ' + num(c2.x()) + ' ' + num(c2.y()) + ' ' +
+                         num(end.x()) + ' ' + num(end.y()) + " c\n";
+            i += 2;
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+}
+
+void TPdfEngine::drawPath(const QPainterPath &path)
+{
+    const bool fill = m_brush.style() != Qt::NoBrush;
+    const bool stroke = m_pen.style() != Qt::NoPen;
+    if (!fill && !stroke)
+        return;
+    if (stroke)
+        setStroke(m_pen);
+    if (fill)
+        setFill(m_brush.color());
+    pathOps(path);
+    const bool evenOdd = path.fillRule() == Qt::OddEvenFill;
+    m_content += fill && stroke ? (evenOdd ? "B*\n" : "B\n") : fill ? (evenOdd ? "f*\n" : "f\n") : "S\n";
+}
+
+void TPdfEngine::drawLines(const QLineF *lines, int lineCount)
+{
+    if (m_pen.style() == Qt::NoPen)
+        return;
+    setStroke(m_pen);
+    for (int i = 0; i < lineCount; ++i) {
+        const QPointF a = m_transform.map(lines[i].p1());
+        const QPointF b = m_transform.map(lines[i].p2());
+        m_content += num(a.x()) + ' ' + num(a.y()) + " m " + num(b.x()) + ' ' + num(b.y()) + " l S\n";
+    }
+}
+
+void TPdfEngine::drawRects(const QRectF *rects, int rectCount)
+{
+    for (int i = 0; i < rectCount; ++i) {
+        QPainterPath path;
+        path.addRect(rects[i]);
+        drawPath(path);
+    }
+}
+
+void TPdfEngine::drawPolygon(const QPointF *points, int pointCount, PolygonDrawMode mode)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QList<QPointF>(points, points + pointCount)));
+    if (mode != PolylineMode)
+        path.closeSubpath();
+    path.setFillRule(mode == OddEvenMode ? Qt::OddEvenFill : Qt::WindingFill);
+    const QBrush brush = m_brush;
+    if (mode == PolylineMode)
+        m_brush = Qt::NoBrush;
+    drawPath(path);
+    m_brush = brush;
+}
+
+QByteArray TPdfEngine::imageObject(const QImage &image)
+{
+    auto it = m_images.find(image.cacheKey());
+    if (it != m_images.end())
+        return it->first;
+    QImage rgb(image.size(), QImage::Format_RGB888);
+    rgb.fill(Qt::white);
+    {
+        QPainter p(&rgb);
+        p.drawImage(0, 0, image);
+    }
+    QByteArray data;
+    data.reserve(rgb.width() * rgb.height() * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        data.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
+    const int object = reserve();
+    const QByteArray name = "Im" + QByteArray::number(m_images.size() + 1);
+    writeStream(object, "/Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width()) + " /Height " +
+                            QByteArray::number(rgb.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                data, true);
+    m_images.insert(image.cacheKey(), {name, object});
+    return name;
+}
+
+void TPdfEngine::drawImage(const QRectF &r, const QImage &image, const QRectF &sr, Qt::ImageConversionFlags)
+{
+    if (image.isNull())
+        return;
+    const QImage part = sr.toRect() == image.rect() ? image : image.copy(sr.toRect());
+    const QByteArray name = imageObject(part);
+    const QTransform place = QTransform(r.width(), 0, 0, -r.height(), r.left(), r.bottom()) * m_transform;
+    m_content += "q " + num(place.m11()) + ' ' + num(place.m12()) + ' ' + num(place.m21()) + ' ' + num(place.m22()) +
+                 ' ' + num(place.dx()) + ' ' + num(place.dy()) + " cm /" + name + " Do Q\n";
+}
+
+void TPdfEngine::drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr)
+{
+    drawImage(r, pm.toImage(), sr);
+}
+
+void TPdfEngine::drawTextItem(const QPointF &p, const QTextItem &textItem)
+{
+    QFont font = textItem.font();
+    if (font.pointSizeF() <= 0)
+        font.setPointSizeF(font.pixelSize()); // one pixel is one point on this device
+    DrawText(m_transform.map(p), textItem.text(), font, m_pen.color());
+}
+
+TPdfDevice::TPdfDevice(QSizeF pageSizeMm)
+    : m_size(pageSizeMm * kPointsPerMm), m_engine(std::make_unique<TPdfEngine>(m_size))
+{
+}
+
+TPdfDevice::~TPdfDevice() = default;
+
+void TPdfDevice::Open(const QString &fileName, const QString &title) { m_engine->Open(fileName, title); }
+void TPdfDevice::NewPage() { m_engine->NewPage(); }
+void TPdfDevice::Close() { m_engine->Close(); }
+
+QPaintEngine *TPdfDevice::paintEngine() const { return m_engine.get(); }
+
+int TPdfDevice::metric(PaintDeviceMetric metric) const
+{
+    switch (metric) {
+    case PdmWidth:
+        return qRound(m_size.width());
+    case PdmHeight:
+        return qRound(m_size.height());
+    case PdmWidthMM:
+        return qRound(m_size.width() / kPointsPerMm);
+    case PdmHeightMM:
+        return qRound(m_size.height() / kPointsPerMm);
+    case PdmNumColors:
+        return INT_MAX;
+    case PdmDepth:
+        return 32;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+        return 72;
+    case PdmDevicePixelRatio:
+        return 1;
+    case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+    }
+    return 0;
+}
+
+} // namespace report

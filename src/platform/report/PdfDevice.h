@@ -1,0 +1,43 @@
+#pragma once
+// The direct PDF output: a paint device that writes the pages straight into a PDF file, in
+// points, with the fonts embedded and text in the ANSI (WinAnsi) encoding. Anything a
+// QPainter draws on it lands in the file; plain text has a short way in (DrawText), which
+// paintPage takes, because a report of thousands of pages is mostly short texts.
+
+#include <QColor>
+#include <QFont>
+#include <QPaintDevice>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+namespace report {
+
+class TPdfEngine;
+
+class TPdfDevice : public QPaintDevice {
+public:
+    // Page size in millimetres.
+    explicit TPdfDevice(QSizeF pageSizeMm);
+    ~TPdfDevice() override;
+    TPdfDevice(const TPdfDevice &) = delete;
+    TPdfDevice &operator=(const TPdfDevice &) = delete;
+
+    // Opens the file (throws EReportError when it cannot be written); painting may start.
+    void Open(const QString &fileName, const QString &title);
+    void NewPage();
+    // Writes what is left and closes the file; throws EReportError on a write failure.
+    void Close();
+
+    QPaintEngine *paintEngine() const override;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override;
+
+private:
+    QSizeF m_size; // points
+    std::unique_ptr<TPdfEngine> m_engine;
+};
+
+} // namespace report

@@ -1,0 +1,147 @@
+#pragma once
+// A banded report over a data pipeline: page header and footer on every page, groups that
+// break on a field, a detail band per row and a summary after the last row. Producing it
+// lays the rows out into pages (Layout.h) and hands the pages to a device: the screen (an
+// attached viewer), the printer through the print dialog, or a PDF file.
+
+#include "Elements.h"
+#include "Pipeline.h"
+#include "ReportError.h"
+
+#include <QDateTime>
+#include <QMarginsF>
+#include <QObject>
+#include <QPageLayout>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPrinter;
+
+namespace report {
+
+class TDocument;
+class TReport;
+
+enum class TBandKind { PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+
+class TBand {
+public:
+    TBand(TBandKind kind, QString name) : Kind(kind), Name(std::move(name)) {}
+    TBand(const TBand &) = delete;
+    TBand &operator=(const TBand &) = delete;
+
+    const TBandKind Kind;
+    QString Name;
+    double Height = 0; // mm
+    bool Visible = true;
+    const TGroup *Group = nullptr; // for group headers and footers
+
+    template <class T>
+    T &Add(const QString &name)
+    {
+        auto element = std::make_unique<T>(name);
+        T &ref = *element;
+        m_elements.push_back(std::move(element));
+        return ref;
+    }
+    const std::vector<std::unique_ptr<TElement>> &Elements() const { return m_elements; }
+    TElement *FindElement(const QString &name) const;
+
+private:
+    std::vector<std::unique_ptr<TElement>> m_elements;
+};
+
+// A new group starts when the value of BreakName changes from one row to the next.
+class TGroup {
+public:
+    TGroup(QString name, QString breakName);
+    QString Name;
+    QString BreakName;
+    TBand Header;
+    TBand Footer;
+};
+
+// What the screen device (a viewer) is told while a report is produced for it.
+class TScreenDevice {
+public:
+    virtual ~TScreenDevice() = default;
+    virtual void ProductionStarted() = 0;
+    virtual void ProductionProgress(int pagesLaidOut) = 0;
+    virtual void ProductionFinished(std::shared_ptr<const TDocument> document) = 0;
+    // The report goes away; its pages cannot be painted any more.
+    virtual void ReportDestroyed() = 0;
+};
+
+// Lets tests (and the command-line tool) set up the printer instead of the print dialog:
+// return false to cancel. The default shows the print dialog, with a page range and printing
+// to a PDF file offered.
+using PrintSetupSeam = std::function<bool(QPrinter &printer, int pageCount)>;
+PrintSetupSeam SetPrintSetupSeam(PrintSetupSeam seam);
+
+class TReport : public QObject {
+    Q_OBJECT
+public:
+    explicit TReport(QString name = QStringLiteral("ppReport1"), QObject *owner = nullptr);
+    ~TReport() override;
+
+    QString Name;
+    // "Screen" or "Printer".
+    QString DeviceType = QStringLiteral("Screen");
+    QString DocumentName = QStringLiteral("Report");
+    QSizeF PaperSize{210.0, 297.0}; // mm, portrait
+    QPageLayout::Orientation Orientation = QPageLayout::Portrait;
+    QMarginsF Margins{6.35, 6.35, 6.35, 6.35}; // mm: left, top, right, bottom
+    TDataPipeline *DataPipeline = nullptr;
+    // Runs each time the report is produced, before the first row is read.
+    std::function<void(TReport &sender)> BeforePrint;
+
+    TBand &PageHeader() { return m_pageHeader; }
+    TBand &Detail() { return m_detail; }
+    TBand &Summary() { return m_summary; }
+    TBand &PageFooter() { return m_pageFooter; }
+    const TBand &PageHeader() const { return m_pageHeader; }
+    const TBand &Detail() const { return m_detail; }
+    const TBand &Summary() const { return m_summary; }
+    const TBand &PageFooter() const { return m_pageFooter; }
+    // Groups nest in the order they are added: the first is the outermost.
+    TGroup &AddGroup(const QString &name, const QString &breakName);
+    const std::vector<std::unique_ptr<TGroup>> &Groups() const { return m_groups; }
+    TElement *FindElement(const QString &name) const;
+
+    // Page size as oriented, and the printable width between the side margins (mm).
+    QSizeF PageSizeMm() const;
+    double PrintableWidth() const;
+
+    // Runs the before-print event and lays the rows out into pages.
+    std::shared_ptr<const TDocument> Produce(const std::function<void(int pages)> &progress = {});
+
+    // Produces to the device of DeviceType: "Screen" into the attached viewer, "Printer"
+    // as Print does.
+    void PrintToDevices();
+    // The print dialog (or its seam) and then the printer or the PDF file chosen there.
+    // Returns false when the dialog was cancelled.
+    bool Print();
+    // Writes a PDF file directly, without any dialog.
+    void PrintToPdf(const QString &fileName);
+
+    void SetScreenDevice(TScreenDevice *device) { m_screen = device; }
+    TScreenDevice *ScreenDevice() const { return m_screen; }
+
+private:
+    TBand m_pageHeader;
+    TBand m_detail;
+    TBand m_summary;
+    TBand m_pageFooter;
+    std::vector<std::unique_ptr<TGroup>> m_groups;
+    TScreenDevice *m_screen = nullptr;
+};
+
+// Paints the chosen pages (1-based, inclusive) of a produced report on a printer or any paint
+// device that QPrinter stands for; the printer's page layout is set from the report.
+void PrintDocument(const TDocument &document, QPrinter &printer, int fromPage, int toPage);
+
+} // namespace report

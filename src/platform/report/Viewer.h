@@ -1,0 +1,112 @@
+#pragma once
+// The page viewer a preview window hosts: shows one page of a produced report at a time,
+// pages, zooms and scrolls, and tells its host when the page or its status text changed.
+// It knows pages only as a TPageSource; of the report it uses the attachment as the screen
+// device and Print.
+
+#include "PageSource.h"
+#include "Report.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QPointer>
+
+#include <memory>
+
+class QScrollBar;
+
+namespace report {
+
+enum TZoomSetting { zsWholePage, zsPageWidth, zs100Percent, zsPercentage };
+
+// A scroll bar as the host steers it: positions, range and increment in whole pixels. The
+// range is the size of what scrolls (never less than the visible part), so the last
+// position is the range less the visible size; a position set outside is kept within.
+class TViewerScrollBar {
+public:
+    explicit TViewerScrollBar(QScrollBar *bar) : m_bar(bar) {}
+    int Position() const;
+    void SetPosition(int position);
+    int Range() const;
+    int Increment() const;
+
+private:
+    QScrollBar *m_bar;
+};
+
+class TViewer : public QAbstractScrollArea, public TScreenDevice {
+    Q_OBJECT
+public:
+    explicit TViewer(QWidget *parent = nullptr);
+    ~TViewer() override;
+
+    // Attaching makes the viewer the report's screen device.
+    void SetReport(TReport *report);
+    TReport *Report() const { return m_report; }
+
+    void FirstPage();
+    void PriorPage();
+    void NextPage();
+    void LastPage();
+    // Pages count from 1; a number outside the report goes to the nearest page.
+    void GotoPage(int pageNo);
+    // Prints the report shown, through its print dialog.
+    void Print();
+
+    int AbsolutePageNo() const { return m_page; }
+    int PageCount() const { return m_pages ? m_pages->PageCount() : 0; }
+    QString Status() const { return m_status; }
+
+    TZoomSetting ZoomSetting() const { return m_zoomSetting; }
+    void SetZoomSetting(TZoomSetting setting);
+    // For zsPercentage and zs100Percent the percentage set; otherwise the one the setting gives.
+    int ZoomPercentage() const;
+    void SetZoomPercentage(int percentage);
+    // Screen pixels per millimetre of paper at the current zoom.
+    double PixelsPerMm() const;
+
+    TViewerScrollBar VertScrollBar() const;
+    TViewerScrollBar HorzScrollBar() const;
+    int ClientHeight() const;
+
+    QColor BackgroundColor() const { return m_background; }
+    void SetBackgroundColor(const QColor &color);
+    QColor PageColor() const { return m_pageColor; }
+    void SetPageColor(const QColor &color);
+    int DeadSpace() const { return m_deadSpace; }
+    void SetDeadSpace(int pixels);
+
+    // The screen device.
+    void ProductionStarted() override;
+    void ProductionProgress(int pagesLaidOut) override;
+    void ProductionFinished(std::shared_ptr<const TDocument> document) override;
+    void ReportDestroyed() override;
+
+signals:
+    void PageChange();
+    void StatusChange();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void setPage(int pageNo);
+    void setStatus(const QString &status);
+    QString pageStatus() const;
+    void updateScrollBars();
+    QSizeF pageSizeMm() const;
+
+    QPointer<TReport> m_report;
+    std::shared_ptr<const TPageSource> m_pages;
+    int m_page = 0;
+    QString m_status;
+    TZoomSetting m_zoomSetting = zsPageWidth;
+    int m_zoomPercentage = 100;
+    QColor m_background;
+    QColor m_pageColor;
+    int m_deadSpace = 30;
+};
+
+} // namespace report

@@ -1,0 +1,207 @@
+// Laying out rows into pages, without any painter; and the number pictures.
+
+#include "ReportFixture.h"
+
+#include "report/NumberFormat.h"
+
+#include <QTest>
+
+using namespace report;
+
+class TestLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void pages_data();
+    void pages();
+    void groupSumRestartsPerGroup();
+    void stretchingDetailCrossesPageEnd();
+    void pageDescription_data();
+    void pageDescription();
+    void numberFormat_data();
+    void numberFormat();
+    void unknownFieldIsAnError();
+};
+
+namespace {
+TMemoryPipeline rowsOf(const QString &groups)
+{
+    TMemoryPipeline p;
+    p.Fields = QStringList{QStringLiteral("GRP"), QStringLiteral("VAL")};
+    for (int i = 0; i < groups.size(); ++i)
+        p.Rows.push_back({QString(groups[i]), double(i + 1)});
+    return p;
+}
+
+std::shared_ptr<TDocument> layOut(TReport &r, TDataPipeline &pipeline)
+{
+    r.DataPipeline = &pipeline;
+    return LayOut(r, QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+}
+} // namespace
+
+void TestLayout::pages_data()
+{
+    QTest::addColumn<QString>("groups"); // one letter per row: its group
+    QTest::addColumn<QStringList>("expected");
+    // Body 35 mm: seven 5 mm bands per page.
+    QTest::newRow("page break repeats header and footer, summary on the last page")
+        << QStringLiteral("AAAAAAAAAA")
+        << QStringList{QStringLiteral("PH GH0 D0 D1 D2 D3 D4 D5 PF"), QStringLiteral("PH D6 D7 D8 D9 GF9 S PF")};
+    QTest::newRow("group change in the middle of a page needs no page break")
+        << QStringLiteral("AABB")
+        << QStringList{QStringLiteral("PH GH0 D0 D1 GF1 GH2 D2 D3 PF"), QStringLiteral("PH GF3 S PF")};
+    QTest::newRow("group footer after a one-row group")
+        << QStringLiteral("AB")
+        << QStringList{QStringLiteral("PH GH0 D0 GF0 GH1 D1 GF1 S PF")};
+    QTest::newRow("summary that does not fit starts a page of its own")
+        << QStringLiteral("AAAAA")
+        << QStringList{QStringLiteral("PH GH0 D0 D1 D2 D3 D4 GF4 PF"), QStringLiteral("PH S PF")};
+    QTest::newRow("no rows: one page with header and footer")
+        << QString() << QStringList{QStringLiteral("PH PF")};
+}
+
+void TestLayout::pages()
+{
+    QFETCH(QString, groups);
+    QFETCH(QStringList, expected);
+    TReport r;
+    fixture::BuildSmallReport(r);
+    TMemoryPipeline rows = rowsOf(groups);
+    auto doc = layOut(r, rows);
+    QStringList actual;
+    for (const TPage &page : doc->Pages())
+        actual << fixture::Describe(page);
+    QCOMPARE(actual, expected);
+    // Header at the top margin, footer against the bottom margin, on every page.
+    for (const TPage &page : doc->Pages()) {
+        QCOMPARE(page.Bands.front().Top, 5.0);
+        QCOMPARE(page.Bands.back().Top, 50.0);
+    }
+}
+
+void TestLayout::groupSumRestartsPerGroup()
+{
+    TReport r;
+    fixture::BuildSmallReport(r);
+    TMemoryPipeline rows = rowsOf(QStringLiteral("AAB"));
+    rows.Rows[0][1] = 1000.5;
+    rows.Rows[1][1] = -0.25;
+    rows.Rows[2][1] = 7.0;
+    auto doc = layOut(r, rows);
+    QStringList sums;
+    for (const TPage &page : doc->Pages())
+        for (const TPlacedBand &b : page.Bands)
+            if (b.Band->Kind == TBandKind::GroupFooter)
+                sums << b.Texts[0];
+    QCOMPARE(sums, (QStringList{QStringLiteral("1.000,25"), QStringLiteral("7,00")}));
+}
+
+void TestLayout::stretchingDetailCrossesPageEnd()
+{
+    TReport r;
+    fixture::BuildSmallReport(r);
+    auto &memo = r.Detail().Add<TDBText>(QStringLiteral("dbMemo"));
+    memo.DataField = QStringLiteral("MEMO");
+    memo.Left = 0, memo.Top = 0.5, memo.Width = 38, memo.Height = 4;
+    memo.WordWrap = memo.Stretch = true;
+    TMemoryPipeline rows;
+    rows.Fields = QStringList{QStringLiteral("GRP"), QStringLiteral("VAL"), QStringLiteral("MEMO")};
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << (i == 4 ? QString() : QStringLiteral("linha %1").arg(i));
+    rows.Rows.push_back({QStringLiteral("A"), 1.0, QStringLiteral("curta")});
+    rows.Rows.push_back({QStringLiteral("A"), 2.0, lines.join(u'\n')});
+    auto doc = layOut(r, rows);
+
+    QCOMPARE(doc->PageCount(), 2);
+    const TPage &first = doc->Pages()[0];
+    const TPage &second = doc->Pages()[1];
+    QCOMPARE(fixture::Describe(first), QStringLiteral("PH GH0 D0 D1 PF"));
+    QCOMPARE(fixture::Describe(second), QStringLiteral("PH D1+ GF1 S PF"));
+    // The split part fills the page body to its end; nothing is lost, nothing repeated, the
+    // empty line stays.
+    const TPlacedBand &part1 = first.Bands[3];
+    const TPlacedBand &part2 = second.Bands[1];
+    QCOMPARE(part1.Top + part1.Height, 50.0);
+    const int memoIndex = 1;
+    QVERIFY(!part1.Texts[memoIndex].isEmpty());
+    QCOMPARE(part1.Texts[memoIndex] + u'\n' + part2.Texts[memoIndex], lines.join(u'\n'));
+    // The amount prints with the first part only.
+    QCOMPARE(doc->TextOf(part1, 0, 1), QStringLiteral("2,00"));
+    QCOMPARE(doc->TextOf(part2, 0, 2), QString());
+    QCOMPARE(part2.Top, 15.0);
+    // Long words in a narrow box are wrapped within the width.
+    for (const QString &line : WrapText(memo.Font, QStringLiteral("uma frase bastante longa para a caixa estreita"), 15))
+        QVERIFY2(TextWidthMm(memo.Font, line) <= 15.0 + 1e-6, qPrintable(line));
+}
+
+void TestLayout::pageDescription_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first page") << 1 << QStringLiteral("Página 1 de 3");
+    QTest::newRow("middle page") << 2 << QStringLiteral("Página 2 de 3");
+    QTest::newRow("last page") << 3 << QStringLiteral("Página 3 de 3");
+}
+
+void TestLayout::pageDescription()
+{
+    QFETCH(int, page);
+    QFETCH(QString, expected);
+    TReport r;
+    fixture::BuildSmallReport(r);
+    TMemoryPipeline rows = rowsOf(QStringLiteral("AAAAAABBBBBB"));
+    auto doc = layOut(r, rows);
+    QCOMPARE(doc->PageCount(), 3);
+    auto *variable = static_cast<const TSystemVariable *>(r.FindElement(QStringLiteral("svPage")));
+    QCOMPARE(doc->SystemVariableText(*variable, page), expected);
+    TSystemVariable when(QStringLiteral("svWhen"));
+    when.VarType = TVarType::PrintDateTime;
+    QCOMPARE(doc->SystemVariableText(when, page), QStringLiteral("05/03/2024 14:30"));
+}
+
+void TestLayout::numberFormat_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    const QString money = QStringLiteral("#,0.00;-#,0.00");
+    QTest::newRow("three decimals print with two") << money << 33.333 << "pt_BR" << "33,33";
+    QTest::newRow("thousands grouped with the locale's dot") << money << 1234567.891 << "pt_BR" << "1.234.567,89";
+    QTest::newRow("negative with a leading minus") << money << -1234.5 << "pt_BR" << "-1.234,50";
+    QTest::newRow("zero keeps its decimals") << money << 0.0 << "pt_BR" << "0,00";
+    QTest::newRow("a negative that rounds to zero has no minus") << money << -0.001 << "pt_BR" << "0,00";
+    QTest::newRow("an exact half rounds away from zero") << money << 0.125 << "pt_BR" << "0,13";
+    QTest::newRow("a negative half rounds away from zero") << money << -12.125 << "pt_BR" << "-12,13";
+    QTest::newRow("other locale, other separators") << money << 1234.5 << "en_US" << "1,234.50";
+    QTest::newRow("one section: minus in front") << QStringLiteral("0.0") << -2.25 << "pt_BR" << "-2,3";
+    QTest::newRow("optional decimals dropped") << QStringLiteral("#,##0.##") << 1500.0 << "pt_BR" << "1.500";
+    QTest::newRow("literal text around the digits") << QStringLiteral("0.00 %") << 12.5 << "pt_BR" << "12,50 %";
+}
+
+void TestLayout::numberFormat()
+{
+    QFETCH(QString, picture);
+    QFETCH(double, value);
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatFloat(picture, value, QLocale(locale)), expected);
+}
+
+void TestLayout::unknownFieldIsAnError()
+{
+    TReport r;
+    fixture::BuildSmallReport(r);
+    TMemoryPipeline rows;
+    rows.Fields = QStringList{QStringLiteral("GRP")};
+    rows.Rows.push_back({QStringLiteral("A")});
+    r.DataPipeline = &rows;
+    QVERIFY_THROWS_EXCEPTION(EReportError, r.Produce());
+}
+
+QTEST_MAIN(TestLayout)
+#include "test_layout.moc"

@@ -1,0 +1,166 @@
+// Output devices: a PDF file written directly, the printer through the print-setup seam, and
+// the rows read through the data pipeline over a query.
+
+#include "ReportFixture.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace report;
+
+class TestOutput : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void pdfReadsBackAsText();
+    void printerThroughSetup_data();
+    void printerThroughSetup();
+    void screenNeedsAViewer();
+
+private:
+    QString pdfText(const QString &file);
+
+    QTemporaryDir m_dir;
+    sqlite3 *m_handle = nullptr;
+    std::unique_ptr<db::TDatabase> m_db;
+    std::unique_ptr<db::TQuery> m_query;
+    std::unique_ptr<TDBPipeline> m_pipeline;
+    std::unique_ptr<TReport> m_report;
+    int m_beforePrint = 0;
+};
+
+void TestOutput::init()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    QCOMPARE(sqlite3_open(":memory:", &m_handle), SQLITE_OK);
+    const char *sql = "create table t(grp text, val real, nome text);"
+                      "insert into t values('A', 33.333, 'Alfa'), ('A', -1234.5, 'Beta'),"
+                      " ('B', 10, 'Gama'), ('B', 20, 'Delta'), ('B', 30, 'Épsilon'), ('B', 40, 'Zeta');";
+    char *error = nullptr;
+    QVERIFY2(sqlite3_exec(m_handle, sql, nullptr, nullptr, &error) == SQLITE_OK, error);
+    m_db = std::make_unique<db::TDatabase>();
+    m_db->SetDatabaseName(QStringLiteral("Data_Base"));
+    m_db->SetDriverName(QStringLiteral("SQLITE"));
+    m_db->SetHandle(m_handle);
+    m_query = std::make_unique<db::TQuery>();
+    m_query->SQL << QStringLiteral("select grp, val, nome from t order by rowid");
+    m_pipeline = std::make_unique<TDBPipeline>(m_query.get());
+    m_report = std::make_unique<TReport>();
+    fixture::BuildSmallReport(*m_report);
+    auto &name = m_report->Detail().Add<TDBText>(QStringLiteral("dbNome"));
+    name.DataField = QStringLiteral("NOME");
+    name.Width = 35, name.Height = 4;
+    m_report->DataPipeline = m_pipeline.get();
+    m_beforePrint = 0;
+    m_report->BeforePrint = [this](TReport &) {
+        ++m_beforePrint;
+        m_query->Close(); // the pipeline opens it again: every production reads the rows afresh
+    };
+}
+
+void TestOutput::cleanup()
+{
+    SetPrintSetupSeam({});
+    m_report.reset();
+    m_pipeline.reset();
+    m_query.reset();
+    m_db.reset();
+    sqlite3_close(m_handle);
+    m_handle = nullptr;
+}
+
+QString TestOutput::pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void TestOutput::pdfReadsBackAsText()
+{
+    const QString file = m_dir.filePath(QStringLiteral("direct.pdf"));
+    m_report->PrintToPdf(file);
+    QCOMPARE(m_beforePrint, 1);
+    const QString text = pdfText(file);
+    const QStringList pages = text.split(u'\f', Qt::SkipEmptyParts);
+    QCOMPARE(pages.size(), 2);
+    QVERIFY2(pages[0].contains(QStringLiteral("Página 1 de 2")), qPrintable(text));
+    QVERIFY2(pages[1].contains(QStringLiteral("Página 2 de 2")), qPrintable(text));
+    for (const char *expected : {"Lista de teste", "Alfa", "33,33", "-1.234,50", "-1.201,17", "Épsilon"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    // Rows in the query's order.
+    QVERIFY(text.indexOf(QStringLiteral("Gama")) < text.indexOf(QStringLiteral("Delta")));
+    QVERIFY(text.indexOf(QStringLiteral("Delta")) < text.indexOf(QStringLiteral("Zeta")));
+
+    QVERIFY_THROWS_EXCEPTION(EReportError, m_report->PrintToPdf(m_dir.filePath(QStringLiteral("no/such/dir/x.pdf"))));
+}
+
+void TestOutput::printerThroughSetup_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QStringList>("expectedPages"); // page descriptions printed, in order
+    QTest::newRow("all pages") << 0 << 0 << true
+                               << QStringList{QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2")};
+    QTest::newRow("page range of the last page only") << 2 << 2 << true << QStringList{QStringLiteral("Página 2 de 2")};
+    QTest::newRow("cancelled dialog prints nothing") << 0 << 0 << false << QStringList{};
+}
+
+void TestOutput::printerThroughSetup()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, accept);
+    QFETCH(QStringList, expectedPages);
+    const QString file = m_dir.filePath(QStringLiteral("printed.pdf"));
+    QFile::remove(file);
+    int offered = 0;
+    SetPrintSetupSeam([&](QPrinter &printer, int pageCount) {
+        offered = pageCount;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        if (from > 0)
+            printer.setPageRanges(QPageRanges::fromString(QStringLiteral("%1-%2").arg(from).arg(to)));
+        return accept;
+    });
+    // Through the device type, as a report window sends it to the printer; twice, and each
+    // print produces the report afresh.
+    m_report->DeviceType = QStringLiteral("Printer");
+    m_report->PrintToDevices();
+    m_report->PrintToDevices();
+    QCOMPARE(m_beforePrint, 2);
+    QCOMPARE(offered, 2);
+    QCOMPARE(QFile::exists(file), accept);
+    if (!accept)
+        return;
+    QStringList printed;
+    for (const QString &page : pdfText(file).split(u'\f', Qt::SkipEmptyParts)) {
+        const qsizetype at = page.indexOf(QStringLiteral("Página"));
+        QVERIFY(at >= 0);
+        printed << page.mid(at, QStringLiteral("Página 1 de 2").size());
+    }
+    QCOMPARE(printed, expectedPages);
+}
+
+void TestOutput::screenNeedsAViewer()
+{
+    m_report->DeviceType = QStringLiteral("Screen");
+    QVERIFY_THROWS_EXCEPTION(EReportError, m_report->PrintToDevices());
+    m_report->DeviceType = QStringLiteral("Plotter");
+    QVERIFY_THROWS_EXCEPTION(EReportError, m_report->PrintToDevices());
+}
+
+QTEST_MAIN(TestOutput)
+#include "test_output.moc"
