@@ -6,7 +6,9 @@
 #include <QWidget>
 
 #include <clocale>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace app {
 
@@ -16,20 +18,43 @@ void Abort()
 }
 
 namespace {
+
 TApplication *g_application = nullptr;
-}
+bool g_ownsQtApplication = false;
+
+// Only created when the host runs without Qt: nothing of the host's can then be guarded, so
+// whatever still escapes an event of the module's stops here instead of ending the process.
+class ModuleQtApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            Application()->HandleException(receiver);
+            return false;
+        }
+    }
+};
+
+} // namespace
 
 TApplication *Application()
 {
-    if (!g_application)
+    if (!g_application) {
         g_application = new TApplication();
+        // the windows must go before the Qt application that they belong to
+        if (QCoreApplication::instance())
+            qAddPostRoutine(&DestroyApplication);
+    }
     return g_application;
 }
 
 void DestroyApplication()
 {
-    delete g_application;
-    g_application = nullptr;
+    delete std::exchange(g_application, nullptr);
 }
 
 TApplication::TApplication()
@@ -53,8 +78,14 @@ void TApplication::EnsureQtApplication()
     static int argc = 1;
     static char name[] = "curvaabc";
     static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new ModuleQtApplication(argc, argv);
+    g_ownsQtApplication = true;
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+bool TApplication::OwnsQtApplication()
+{
+    return g_ownsQtApplication;
 }
 
 QWidget *TApplication::Handle()

@@ -6,12 +6,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <exception>
 #include <functional>
 #include <utility>
-
-class QWidget;
 
 namespace app {
 
@@ -30,8 +29,19 @@ public:
     ~TApplication() override;
 
     // Makes sure the process has a Qt application instance. A host without Qt gets one
-    // created by the module, after which the host's C locale is restored.
+    // created by the module, after which the host's C locale is restored. An instance the
+    // module created itself hands any exception that reaches its notify to the error event,
+    // as a backstop for a handler that was not guarded.
     static void EnsureQtApplication();
+    // Whether the Qt application instance is the module's own.
+    static bool OwnsQtApplication();
+
+    // Form creation with an owner: the window is created with its owner as parent (the
+    // hidden application window when none is given), so that it goes with its owner while
+    // still being a window of its own. Its create event runs before this returns; when that
+    // fails the form is freed and the error goes on.
+    template <class T, class... Args>
+    T *CreateForm(QWidget *owner = nullptr, Args &&...args);
 
     // The hidden application window; created by CreateHandle, or on first use.
     QWidget *Handle();
@@ -50,6 +60,7 @@ public:
     // The toolkit's default display of an error.
     void ShowException(const std::exception &e) noexcept;
 
+    // Processes the pending events, deferred deletions included.
     void ProcessMessages();
     QString Title() const { return m_title; }
     void SetTitle(const QString &t) { m_title = t; }
@@ -63,6 +74,24 @@ private:
 TApplication *Application();
 // Frees the application object and whatever it still owns (library unload).
 void DestroyApplication();
+
+template <class T, class... Args>
+T *TApplication::CreateForm(QWidget *owner, Args &&...args)
+{
+    T *form = new T(owner ? owner : Handle(), std::forward<Args>(args)...);
+    if (!form->isWindow())
+        form->setWindowFlag(Qt::Window);
+    if constexpr (requires { form->AfterConstruction(); }) {
+        // a form whose create event fails is freed before the error goes on
+        try {
+            form->AfterConstruction();
+        } catch (...) {
+            delete form;
+            throw;
+        }
+    }
+    return form;
+}
 
 // Runs fn; whatever it throws goes to the application's error event and stops there.
 template <class F>
