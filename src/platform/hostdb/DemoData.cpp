@@ -252,6 +252,17 @@ DemoSummary FillDemoData(sqlite3 *handle, const DemoOptions &options)
                 ins.run();
             }
         }
+        {
+            // ORVIX may do everything everywhere; the buyers may print the supplier ABC curve
+            Inserter ins(handle, "INSERT OR IGNORE INTO orvix.USUARIO_FORMULARIO (USUARIO, FORMULARIO, ACAO) VALUES (?1, ?2, ?3)");
+            const std::array<std::array<const char *, 3>, 3> rights{{{"ORVIX", "*", "*"},
+                                                                     {"COMPRAS", "F_RCURVAABC_FORNECEDOR", "PRINT"},
+                                                                     {"ANALISTA", "F_RCURVAABC_FORNECEDOR", "PRINT"}}};
+            for (const auto &[user, window, action] : rights) {
+                ins.bind(1, QString::fromLatin1(user)).bind(2, QString::fromLatin1(window)).bind(3, QString::fromLatin1(action));
+                ins.run();
+            }
+        }
 
         // suppliers: mostly head offices; branches of them; a few branches whose head office
         // is not registered; and one head office registered twice, with a branch

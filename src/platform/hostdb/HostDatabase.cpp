@@ -1,5 +1,6 @@
 #include "HostDatabase.h"
 
+#include "ErrorRoutines.h"
 #include "HostRoutines.h"
 #include "SchemaSql.h"
 #include "db/Database.h"
@@ -202,6 +203,11 @@ HandlePtr OpenMemoryHostDatabase(const QString &user)
         prepare(handle.get(), "INSERT INTO orvix.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES (?1, 0)", st);
         bindText(st, 1, user.toUpper());
         step(handle.get(), st);
+        Stmt rights;
+        prepare(handle.get(), "INSERT INTO orvix.USUARIO_FORMULARIO (USUARIO, FORMULARIO, ACAO) VALUES (?1, '*', '*')",
+                rights);
+        bindText(rights, 1, user.toUpper());
+        step(handle.get(), rights);
     }
     return handle;
 }
@@ -231,6 +237,8 @@ void PrepareHandle(sqlite3 *handle, const QString &user)
 {
     try {
         detail::RegisterRoutines(handle);
+        // the Portuguese error wording takes the place of the plain one registered above
+        RegisterErrorRoutines(handle);
         detail::CreateSessionTables(handle);
     } catch (const std::runtime_error &e) {
         throw db::EDatabaseError(QString::fromUtf8(e.what()));

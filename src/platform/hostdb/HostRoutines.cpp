@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <memory>
 #include <optional>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -66,6 +67,7 @@ public:
             m_versions[1] = versions[1];
             user.reset();
             permitted.clear();
+            formRights.clear();
             messages.reset();
         }
     }
@@ -74,6 +76,7 @@ public:
 
     std::optional<std::string> user; // session user; empty text when none
     std::unordered_map<double, bool> permitted;
+    std::map<std::pair<std::string, std::string>, bool> formRights; // (action, window)
     std::optional<std::vector<std::pair<std::string, std::string>>> messages;
 
 private:
@@ -228,6 +231,41 @@ void permissaoEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
             if (rc != SQLITE_ROW && rc != SQLITE_DONE)
                 throw RoutineError{sqlite3_errmsg(cache.db())};
             it = cache.permitted.emplace(company, rc == SQLITE_ROW).first;
+        }
+        sqlite3_result_int(ctx, it->second ? 1 : 0);
+    });
+}
+
+std::string upperText(sqlite3_value *v)
+{
+    const unsigned char *t = sqlite3_value_text(v);
+    std::string out = t ? reinterpret_cast<const char *>(t) : "";
+    for (char &c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+// 1 when the session user may perform the action in the window.
+void permissaoFormulario(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    guarded(ctx, [&] {
+        RoutineCache &cache = cacheOf(ctx);
+        const auto key = std::make_pair(upperText(argv[0]), upperText(argv[1]));
+        auto it = cache.formRights.find(key);
+        if (it == cache.formRights.end()) {
+            Stmt st;
+            prepare(cache.db(),
+                    "SELECT 1 FROM orvix.USUARIO_FORMULARIO WHERE USUARIO = ?1"
+                    " AND ACAO IN (?2, '*') AND FORMULARIO IN (?3, '*')",
+                    st);
+            bindText(st, 1, sessionUser(cache));
+            bindText(st, 2, key.first);
+            bindText(st, 3, key.second);
+            const int rc = sqlite3_step(st.s);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                throw RoutineError{sqlite3_errmsg(cache.db())};
+            it = cache.formRights.emplace(key, rc == SQLITE_ROW).first;
         }
         sqlite3_result_int(ctx, it->second ? 1 : 0);
     });
@@ -658,6 +696,7 @@ const std::vector<std::string> &RoutineNames()
 {
     static const std::vector<std::string> names{
         "ORVIX.PERMISSAO_EMPRESA",
+        "ORVIX.PERMISSAO_FORMULARIO",
         "ORVIX.PKG_ORVIX.GET_EMPRESA",
         "ORVIX.PKG_ORVIX.SET_EMPRESA",
         "ORVIX.SET_NLS_PARAMETERS",
@@ -673,6 +712,7 @@ void RegisterRoutines(sqlite3 *db)
     using db::OracleDialect;
     const std::vector<Routine> routines{
         {OracleDialect::FunctionName("ORVIX.PERMISSAO_EMPRESA"), 1, permissaoEmpresa, false},
+        {OracleDialect::FunctionName("ORVIX.PERMISSAO_FORMULARIO"), 2, permissaoFormulario, false},
         {OracleDialect::FunctionName("ORVIX.PKG_ORVIX.GET_EMPRESA"), 0, getEmpresa, false},
         {OracleDialect::FunctionName("ORVIX.PKG_ORVIX.SET_EMPRESA"), 1, setEmpresa, false},
         {OracleDialect::FunctionName("ORVIX.SET_NLS_PARAMETERS"), 0, setNlsParameters, false},

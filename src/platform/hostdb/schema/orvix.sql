@@ -17,6 +17,15 @@ CREATE TABLE orvix.USUARIO_EMPRESA (
     PRIMARY KEY (USUARIO, CODIGO_EMPRESA)
 ) WITHOUT ROWID;
 
+-- What a database user may do in which window: ACAO is the action ("PRINT"), FORMULARIO the
+-- window's component name, both in upper case; '*' in either stands for every one.
+CREATE TABLE orvix.USUARIO_FORMULARIO (
+    USUARIO     TEXT NOT NULL,
+    FORMULARIO  TEXT NOT NULL,
+    ACAO        TEXT NOT NULL,
+    PRIMARY KEY (USUARIO, FORMULARIO, ACAO)
+) WITHOUT ROWID;
+
 -- Password-protected roles. SENHA_HASH is SHA-256 over SAL followed by the password, both
 -- hex; a role without a hash cannot be enabled.
 CREATE TABLE orvix.PAPEL (
