@@ -1,0 +1,170 @@
+#include "C_Print_Form.h"
+
+#include "app/Application.h"
+#include "data/U_ORVIX.h"
+#include "forms/Grids.h"
+
+namespace {
+
+forms::TSpeedButton *ToolBarButton(QWidget *parent, const QString &name, const QString &caption,
+                                   const QString &hint)
+{
+    auto *button = new forms::TSpeedButton(parent);
+    button->setObjectName(name);
+    button->resize(80, 26);
+    button->SetCaption(caption);
+    button->SetHint(hint);
+    forms::SetFont(button, QStringLiteral("MS Sans Serif"), 8, true, forms::clNavy);
+    return button;
+}
+
+} // namespace
+
+TF_Print_Form::TF_Print_Form(QWidget *owner) : forms::TForm(owner)
+{
+    setObjectName(QStringLiteral("F_Print_Form"));
+    SetCaption(QStringLiteral("Relatorio"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    SetBorderIcons(false, false);
+    SetBorderStyle(forms::TBorderStyle::bsSingle);
+    Position = forms::TPosition::poScreenCenter;
+    SetClientSize(467, 199);
+    KeyPreview = true;
+
+    RegisterHandler(QStringLiteral("FormCreate"), [this](QObject *s) { FormCreate(s); });
+    RegisterHandler(QStringLiteral("FormShow"), [this](QObject *s) { FormShow(s); });
+    RegisterHandler(QStringLiteral("B_VisualizaClick"), [this](QObject *s) { B_VisualizaClick(s); });
+    RegisterHandler(QStringLiteral("B_ImprimeClick"), [this](QObject *s) { B_ImprimeClick(s); });
+    RegisterHandler(QStringLiteral("B_SairClick"), [this](QObject *s) { B_SairClick(s); });
+    RegisterHandler(QStringLiteral("B_ConfiguraClick"), [this](QObject *s) { B_ConfiguraClick(s); });
+
+    Panel_ToolBar = new forms::TPanel(this);
+    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    Panel_ToolBar->resize(width(), 37);
+    Panel_ToolBar->SetBevelOuter(forms::TBevelCut::bvNone);
+    forms::SetColor(Panel_ToolBar, forms::clWhite);
+    forms::SetAlign(Panel_ToolBar, forms::TAlign::alTop);
+
+    Panel_TopToolBar = new forms::TPanel(Panel_ToolBar);
+    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
+    Panel_TopToolBar->resize(width(), 5);
+    Panel_TopToolBar->SetBevelOuter(forms::TBevelCut::bvNone);
+    forms::SetColor(Panel_TopToolBar, forms::clWhite);
+    forms::SetAlign(Panel_TopToolBar, forms::TAlign::alTop);
+
+    ToolBar1 = new forms::TToolBar(Panel_ToolBar);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->resize(width(), 30);
+    ToolBar1->ButtonWidth = 87;
+    ToolBar1->ButtonHeight = 26;
+    forms::SetColor(ToolBar1, forms::clWhite);
+    forms::SetAlign(ToolBar1, forms::TAlign::alTop);
+
+    B_Visualiza = ToolBarButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
+                                QStringLiteral("Exibe o relatório no vídeo"));
+    ToolBar1->AddControl(B_Visualiza);
+    B_Imprime = ToolBarButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                              QStringLiteral("Imprime o relatório"));
+    ToolBar1->AddControl(B_Imprime);
+    ToolButton7 = ToolBar1->AddDivider(8, QStringLiteral("ToolButton7"));
+    B_Sair = ToolBarButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                           QStringLiteral("Fecha a tela"));
+    ToolBar1->AddControl(B_Sair);
+
+    Bevel_Panel = new forms::TBevel(Panel_ToolBar);
+    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+    Bevel_Panel->resize(width(), 3);
+    Bevel_Panel->Shape = forms::TBevelShape::bsBottomLine;
+    forms::SetAlign(Bevel_Panel, forms::TAlign::alBottom);
+
+    PrintDialog1 = new forms::TPrintDialog(this);
+    PrintDialog1->setObjectName(QStringLiteral("PrintDialog1"));
+    PrintDialog1->PageRangeOption = true;
+
+    PopupMenu1 = new forms::TPopupMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Visualiza1 = PopupMenu1->AddItem(QStringLiteral("Visualiza1"), QStringLiteral("&Visualiza"),
+                                     QKeySequence(Qt::CTRL | Qt::Key_L));
+    Imprime1 = PopupMenu1->AddItem(QStringLiteral("Imprime1"), QStringLiteral("&Imprime"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_P));
+    N1 = PopupMenu1->AddSeparator(QStringLiteral("N1"));
+    Sair1 = PopupMenu1->AddItem(QStringLiteral("Sair1"), QStringLiteral("&Sair"),
+                                QKeySequence(Qt::Key_Escape));
+    SetPopupMenu(PopupMenu1);
+
+    // The layout binds by handler name, so a derived window's handler of the same name runs.
+    OnCreate = Handler(QStringLiteral("FormCreate"));
+    OnShow = Handler(QStringLiteral("FormShow"));
+    OnKeyPress = [this](QObject *s, QChar &key) { FormKeyPress(s, key); };
+    B_Visualiza->OnClick = Handler(QStringLiteral("B_VisualizaClick"));
+    B_Imprime->OnClick = Handler(QStringLiteral("B_ImprimeClick"));
+    B_Sair->OnClick = Handler(QStringLiteral("B_SairClick"));
+}
+
+TF_Print_Form::~TF_Print_Form() = default;
+
+void TF_Print_Form::FormCreate(QObject *)
+{
+    app::Application()->ProcessMessages();
+    EventoVisualizaFilho = B_Visualiza->OnClick;
+    EventoImprimeFilho = B_Imprime->OnClick;
+    B_Visualiza->OnClick = [this](QObject *s) { GuardedAction(EventoVisualizaFilho, s); };
+    B_Imprime->OnClick = [this](QObject *s) { GuardedAction(EventoImprimeFilho, s); };
+    BotaoClicado = false;
+}
+
+void TF_Print_Form::GuardedAction(const forms::TNotifyEvent &action, QObject *Sender)
+{
+    // Leaving the field first lets it finish or check its value before the action reads it;
+    // an error there ends the click.
+    SetActiveControl(nullptr);
+    if (BotaoClicado)
+        app::Abort();
+    BotaoClicado = true;
+    struct ClearOnExit {
+        bool &flag;
+        ~ClearOnExit() { flag = false; }
+    } clear{BotaoClicado};
+    if (action)
+        action(Sender);
+}
+
+void TF_Print_Form::FormShow(QObject *)
+{
+    B_Imprime->setEnabled(PermissaoFormulario(QStringLiteral("print"), objectName()));
+    B_Visualiza->setEnabled(PermissaoFormulario(QStringLiteral("print"), objectName()));
+}
+
+void TF_Print_Form::FormKeyPress(QObject *, QChar &Key)
+{
+    if (Key != QChar(13))
+        return;
+    if (forms::TDBGrid *grid = forms::AsDBGrid(ActiveControl())) {
+        // The grid receives the Enter as well.
+        if (grid->SelectedIndex() < grid->ColumnCount() - 1)
+            grid->SetSelectedIndex(grid->SelectedIndex() + 1);
+        else
+            grid->SetSelectedIndex(0);
+        return;
+    }
+    Key = QChar();
+    SelectNext();
+}
+
+void TF_Print_Form::B_VisualizaClick(QObject *)
+{
+}
+
+void TF_Print_Form::B_ImprimeClick(QObject *)
+{
+}
+
+void TF_Print_Form::B_SairClick(QObject *)
+{
+    Close();
+}
+
+void TF_Print_Form::B_ConfiguraClick(QObject *)
+{
+    PrintDialog1->Execute();
+}

@@ -1,0 +1,396 @@
+#include "NumEdit.h"
+
+#include "app/Application.h"
+#include "app/FormatSettings.h"
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The character being filtered. One for every numeric edit: only one key press is handled
+// at a time.
+QChar PendingChar;
+
+// The module's format settings, which follow the user's locale.
+QChar DecimalSeparator()
+{
+    return app::FormatSettings().DecimalSeparator;
+}
+
+QChar ThousandSeparator()
+{
+    return app::FormatSettings().ThousandSeparator;
+}
+
+bool IsDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Digits of |value| rounded half away from zero to `decimals` places, "." as separator.
+QString FixedDigits(Extended value, int decimals, bool &negative)
+{
+    const Extended scale = std::pow(10.0L, static_cast<Extended>(decimals));
+    const Extended rounded = std::round(std::fabs(value) * scale);
+    negative = value < 0 && rounded != 0;
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.*Lf", decimals, rounded / scale);
+    return QString::fromLatin1(buffer);
+}
+
+} // namespace
+
+TNumEdit::TNumEdit(QWidget *owner) : forms::TCustomEdit(owner)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+TNumEdit::~TNumEdit() = default;
+
+QString TNumEdit::FixedText(Extended value) const
+{
+    bool negative = false;
+    QString digits = FixedDigits(value, FDecimals, negative);
+    digits.replace(QChar(u'.'), DecimalSeparator());
+    return negative ? QStringLiteral("-") + digits : digits;
+}
+
+QString TNumEdit::GroupedText(Extended value) const
+{
+    bool negative = false;
+    const QString digits = FixedDigits(value, FDecimals, negative);
+    const qsizetype point = digits.indexOf(QChar(u'.'));
+    const QString integer = point < 0 ? digits : digits.left(point);
+    QString grouped;
+    for (qsizetype i = 0; i < integer.size(); ++i) {
+        if (i > 0 && (integer.size() - i) % 3 == 0)
+            grouped += ThousandSeparator();
+        grouped += integer.at(i);
+    }
+    if (point >= 0)
+        grouped += DecimalSeparator() + digits.mid(point + 1);
+    return negative ? QStringLiteral("-") + grouped : grouped;
+}
+
+Extended TNumEdit::TextToValue(const QString &text)
+{
+    const QChar separator = DecimalSeparator();
+    QString accumulator = QStringLiteral("0");
+    bool hasSeparator = false;
+    for (QChar c : text) {
+        if (IsDigit(c)) {
+            accumulator += c;
+        } else if (c == separator && !hasSeparator) {
+            accumulator += c;
+            hasSeparator = true;
+        }
+    }
+    QString plain = accumulator;
+    plain.replace(separator, QChar(u'.'));
+    Extended value = std::strtold(plain.toLatin1().constData(), nullptr);
+    if (accumulator != QStringLiteral("0") && text.startsWith(QChar(u'-')))
+        value = -value;
+    return value;
+}
+
+Extended TNumEdit::Value() const
+{
+    // A form designer names a new edit after itself; that placeholder is no number.
+    if (!objectName().isEmpty() && text() == objectName())
+        return 0;
+    return TextToValue(text());
+}
+
+void TNumEdit::SetValue(Extended value)
+{
+    setText(FixedText(value));
+    selectAllIfFocused();
+    update();
+}
+
+void TNumEdit::SetDecimals(int value)
+{
+    const Extended current = Value();
+    FDecimals = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+    setText(FixedText(current));
+    selectAllIfFocused();
+    update();
+}
+
+void TNumEdit::SetShowSeparator(bool value)
+{
+    if (value == FShowSeparator)
+        return;
+    FShowSeparator = value;
+    update();
+}
+
+void TNumEdit::SetAlignment(TAlignment value)
+{
+    if (value == FAlignment)
+        return;
+    FAlignment = value;
+    switch (value) {
+    case TAlignment::taLeftJustify: setAlignment(Qt::AlignLeft | Qt::AlignVCenter); break;
+    case TAlignment::taRightJustify: setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
+    case TAlignment::taCenter: setAlignment(Qt::AlignHCenter | Qt::AlignVCenter); break;
+    }
+    selectAllIfFocused();
+}
+
+QString TNumEdit::DisplayText() const
+{
+    return FShowSeparator ? GroupedText(Value()) : FixedText(Value());
+}
+
+void TNumEdit::selectAllIfFocused()
+{
+    if (hasFocus())
+        selectAll();
+}
+
+void TNumEdit::refuse()
+{
+    forms::Beep();
+    PendingChar = QChar();
+}
+
+// ---- focus and mouse ----
+
+void TNumEdit::focusInEvent(QFocusEvent *event)
+{
+    // Entering normalises whatever was typed to the fixed form.
+    setText(FixedText(Value()));
+    forms::TCustomEdit::focusInEvent(event);
+    selectAll();
+    m_selectOnClick = event->reason() == Qt::MouseFocusReason;
+}
+
+void TNumEdit::mousePressEvent(QMouseEvent *event)
+{
+    forms::TCustomEdit::mousePressEvent(event);
+    // The click that brought the focus must not undo the selection of the whole number.
+    if (m_selectOnClick && event->button() == Qt::LeftButton)
+        selectAll();
+    m_selectOnClick = false;
+}
+
+void TNumEdit::focusOutEvent(QFocusEvent *event)
+{
+    m_selectOnClick = false;
+    QLineEdit::focusOutEvent(event);
+    forms::TForm::RunLeaveHandling(this, [this] {
+        if (!CheckRange())
+            return;
+        update();
+        if (OnExit)
+            OnExit(this);
+    });
+}
+
+bool TNumEdit::CheckRange()
+{
+    if (MinValue == 0 && MaxValue == 0)
+        return true;
+    const Extended value = Value();
+    if (MinValue <= value && value <= MaxValue)
+        return true;
+    if (OnOutOfRange)
+        OnOutOfRange(this);
+    else
+        forms::Beep();
+    selectAll();
+    setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+// ---- key filter ----
+
+void TNumEdit::keyPressEvent(QKeyEvent *event)
+{
+    QChar ch = forms::KeyChar(event);
+    const QChar original = ch;
+    app::Guard(this, [&] {
+        if (!runKeyEvents(event, ch))
+            return;
+        if (ch.isNull()) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        PendingChar = ch;
+        if (!PendingChar.isNull())
+            CheckKey();
+        if (PendingChar == u'-')
+            ToggleSign();
+        if (PendingChar == DecimalSeparator())
+            PlaceSeparator();
+        if (!PendingChar.isNull())
+            LimitDecimals();
+        if (PendingChar.isNull())
+            return;
+        // Without horizontal scrolling the edit takes no character it could not show.
+        if (PendingChar.isPrint() && !fitsWith(PendingChar)) {
+            refuse();
+            return;
+        }
+        if (PendingChar == original) {
+            QLineEdit::keyPressEvent(event);
+        } else {
+            QKeyEvent replaced(QEvent::KeyPress, forms::KeyFor(PendingChar), event->modifiers(),
+                               QString(PendingChar));
+            QLineEdit::keyPressEvent(&replaced);
+        }
+    });
+}
+
+bool TNumEdit::fitsWith(QChar ch) const
+{
+    QString t = text();
+    const int start = SelStart();
+    t.replace(start, SelLength(), QString(ch));
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const int available = contents.width() - textMargins().left() - textMargins().right() - 2 * 2 - 1;
+    return fontMetrics().horizontalAdvance(t) <= available;
+}
+
+void TNumEdit::CheckKey()
+{
+    const QChar separator = DecimalSeparator();
+    if (PendingChar == u',' || PendingChar == u'.')
+        PendingChar = separator;
+    const char16_t c = PendingChar.unicode();
+    const bool allowed = IsDigit(PendingChar) || c == u',' || c == u'-' || c == u'.' ||
+                         PendingChar == separator || c == 8 || c == 3 || c == 22 || c == 24;
+    if (!allowed) {
+        refuse();
+        return;
+    }
+    // Nothing may be typed before the sign.
+    if (Value() < 0 && SelStart() == 0 && SelLength() == 0 && c != u'-') {
+        refuse();
+        return;
+    }
+    if (PendingChar == separator && FDecimals == 0)
+        refuse();
+}
+
+void TNumEdit::ToggleSign()
+{
+    const QString t = text();
+    if (SelLength() == t.size())
+        return;
+    const int oldCaret = SelStart();
+    const int oldLength = static_cast<int>(t.size());
+    const Extended value = Value();
+    QString changed = t;
+    if (value > 0)
+        changed.prepend(QChar(u'-'));
+    else if (value < 0)
+        changed.remove(0, 1);
+    setText(changed);
+    // Keep the caret beside the same digit.
+    setCursorPosition(std::max(0, oldCaret + static_cast<int>(changed.size()) - oldLength));
+    PendingChar = QChar();
+}
+
+void TNumEdit::PlaceSeparator()
+{
+    const QString t = text();
+    const qsizetype existing = t.indexOf(DecimalSeparator());
+    const bool wholeSelected = SelLength() == t.size();
+    if (existing >= 0 && !wholeSelected) {
+        setCursorPosition(static_cast<int>(existing) + 1);
+        PendingChar = QChar();
+        return;
+    }
+    const int caret = SelStart();
+    if (!wholeSelected && caret + FDecimals < t.size()) {
+        // No more decimals may follow the separator than the control keeps.
+        setText(t.left(caret + FDecimals));
+        setCursorPosition(caret);
+    }
+}
+
+void TNumEdit::LimitDecimals()
+{
+    const QString t = text();
+    const qsizetype separator = t.indexOf(DecimalSeparator());
+    if (separator < 0)
+        return;
+    const int caret = SelStart();
+    if (caret <= separator || t.size() - separator - 1 < FDecimals || SelLength() != 0)
+        return;
+    if (caret < t.size()) {
+        if (IsDigit(PendingChar)) {
+            // The new digit takes the place of the last one, so the decimals keep their count.
+            setText(t.left(t.size() - 1));
+            setCursorPosition(caret);
+        }
+        return;
+    }
+    if (PendingChar.unicode() != 8)
+        refuse();
+}
+
+// ---- painting ----
+
+std::pair<int, int> TNumEdit::TextMargins() const
+{
+    const int inset = !BorderSingle ? 0 : (Ctl3D ? 1 : 2);
+    // The edit's own left text margin: where it puts the text while editing.
+    const int editMargin = textMargins().left() + 1;
+    return {editMargin + inset, inset};
+}
+
+void TNumEdit::paintEvent(QPaintEvent *event)
+{
+    if (hasFocus()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QRect client = rect();
+    if (BorderSingle && Ctl3D) {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+        client.adjust(frame, frame, -frame, -frame);
+    } else if (BorderSingle) {
+        painter.setPen(palette().color(QPalette::Shadow));
+        painter.drawRect(client.adjusted(0, 0, -1, -1));
+        client.adjust(1, 1, -1, -1);
+    }
+    const QString shown = DisplayText();
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    const int textWidth = metrics.horizontalAdvance(shown);
+    const auto [leftMargin, topMargin] = TextMargins();
+    const int right = client.left() + client.width();
+    int x = client.left() + leftMargin;
+    switch (FAlignment) {
+    case TAlignment::taLeftJustify:
+        break;
+    case TAlignment::taRightJustify:
+        x = right - textWidth - leftMargin - 1;
+        break;
+    case TAlignment::taCenter:
+        x = (client.left() + right - textWidth) / 2;
+        break;
+    }
+    painter.fillRect(client, palette().color(QPalette::Base));
+    painter.setClipRect(client);
+    painter.setPen(isEnabled() ? palette().color(QPalette::Text)
+                               : palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(QPoint(x, client.top() + topMargin + metrics.ascent()), shown);
+}

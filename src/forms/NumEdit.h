@@ -1,0 +1,68 @@
+#pragma once
+// TNumEdit: a single-line edit for one decimal number with a fixed number of decimals. The
+// number lives only as text. With the focus it is a plain edit whose key filter keeps the text
+// a valid number; without it the control paints the number itself, grouped and aligned. On
+// leaving it can check the number against a range.
+
+#include "forms/Controls.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+
+using Extended = long double;
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TNumEdit : public forms::TCustomEdit {
+    Q_OBJECT
+public:
+    explicit TNumEdit(QWidget *owner = nullptr);
+    ~TNumEdit() override;
+
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment value);
+    int Decimals() const { return FDecimals; }
+    void SetDecimals(int value);
+    bool ShowSeparator() const { return FShowSeparator; }
+    void SetShowSeparator(bool value);
+    Extended Value() const;
+    void SetValue(Extended value);
+
+    Extended MaxValue = 0;
+    Extended MinValue = 0;
+    forms::TNotifyEvent OnOutOfRange;
+
+    // What the control paints while it does not have the focus.
+    QString DisplayText() const;
+    // The number in fixed and in grouped notation with the locale's separators.
+    QString FixedText(Extended value) const;
+    QString GroupedText(Extended value) const;
+    // Reads a text as a number; never fails (a text without digits reads 0).
+    static Extended TextToValue(const QString &text);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void CheckKey();
+    void ToggleSign();
+    void PlaceSeparator();
+    void LimitDecimals();
+    bool CheckRange();
+    // Left and top margins of the painted text.
+    std::pair<int, int> TextMargins() const;
+    bool fitsWith(QChar ch) const;
+    void refuse();
+    void selectAllIfFocused();
+
+    TAlignment FAlignment = TAlignment::taRightJustify;
+    std::uint8_t FDecimals = 2;
+    bool FShowSeparator = true;
+    bool m_selectOnClick = false;
+};

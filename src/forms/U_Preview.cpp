@@ -1,0 +1,416 @@
+#include "U_Preview.h"
+
+#include "forms/NumEdit.h"
+
+#include "app/Application.h"
+
+#include "report/Report.h"
+#include "report/Viewer.h"
+
+#include <QComboBox>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <stdexcept>
+
+TF_Preview *F_Preview = nullptr;
+
+namespace {
+
+// Paging pictures: triangles pointing left or right, with a bar for first and last page.
+QIcon PagingPicture(bool right, bool bar)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    QPainterPath triangle;
+    if (right) {
+        triangle.moveTo(5, 3);
+        triangle.lineTo(11, 8);
+        triangle.lineTo(5, 13);
+    } else {
+        triangle.moveTo(11, 3);
+        triangle.lineTo(5, 8);
+        triangle.lineTo(11, 13);
+    }
+    triangle.closeSubpath();
+    p.drawPath(triangle);
+    if (bar)
+        p.drawRect(right ? QRectF(11.5, 3, 2, 10) : QRectF(2.5, 3, 2, 10));
+    return QIcon(pixmap);
+}
+
+// The tool bar pictures: a door with an arrow to leave, a printer to print. The disabled
+// picture is the toolkit's greyed form of the normal one.
+QIcon ToolBarPicture(bool printer)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 1.5));
+    if (printer) {
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(7, 3, 10, 7));
+        p.setBrush(QColor(170, 170, 170));
+        p.drawRect(QRectF(3, 10, 18, 8));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(7, 15, 10, 6));
+    } else {
+        p.setBrush(QColor(190, 140, 80));
+        p.drawRect(QRectF(4, 3, 10, 18));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(10, 12), QPointF(21, 12));
+        p.drawLine(QPointF(17, 8), QPointF(21, 12));
+        p.drawLine(QPointF(17, 16), QPointF(21, 12));
+    }
+    return QIcon(pixmap);
+}
+
+forms::TSpeedButton *PagingButton(QWidget *parent, const QString &name, const QString &hint, int left,
+                                  bool right, bool bar)
+{
+    auto *button = new forms::TSpeedButton(parent);
+    button->setObjectName(name);
+    button->setGeometry(left, 20, 25, 25);
+    button->SetHint(hint);
+    button->setIcon(PagingPicture(right, bar));
+    return button;
+}
+
+forms::TSpeedButton *ToolBarButton(QWidget *parent, const QString &name, const QString &caption,
+                                   const QString &hint, bool printer)
+{
+    auto *button = new forms::TSpeedButton(parent);
+    button->setObjectName(name);
+    button->resize(65, 50);
+    button->SetCaption(caption);
+    button->SetHint(hint);
+    button->SetGlyphAbove(true);
+    button->setIcon(ToolBarPicture(printer));
+    button->setIconSize(QSize(24, 24));
+    return button;
+}
+
+forms::TPanel *FramedGroup(QWidget *parent, const QString &name, int left, int width)
+{
+    auto *panel = new forms::TPanel(parent);
+    panel->setObjectName(name);
+    panel->setGeometry(left, 0, width, 49);
+    panel->SetBevelInner(forms::TBevelCut::bvLowered);
+    return panel;
+}
+
+forms::TLabel *GroupCaption(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *label = new forms::TLabel(caption, parent);
+    label->setObjectName(name);
+    label->move(6, 3);
+    forms::SetFont(label, QStringLiteral("MS Sans Serif"), 8, false, forms::clNavy);
+    label->adjustSize();
+    return label;
+}
+
+// The zoom list's items in order: a zoom setting, or a percentage where setting is none.
+struct ZoomItem {
+    const char16_t *text;
+    report::TZoomSetting setting;
+    int percentage;
+};
+constexpr ZoomItem kZoomItems[] = {
+    {u"Largura da Página", report::zsPageWidth, 0},
+    {u"Página Inteira", report::zsWholePage, 0},
+    // Normal size is the percentage 100, not a zoom setting of its own.
+    {u"Tamanho Normal", report::zsPercentage, 100},
+    {u"10%", report::zsPercentage, 10},
+    {u"25%", report::zsPercentage, 25},
+    {u"50%", report::zsPercentage, 50},
+    {u"75%", report::zsPercentage, 75},
+    {u"100%", report::zsPercentage, 100},
+    {u"150%", report::zsPercentage, 150},
+};
+
+} // namespace
+
+TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
+{
+    setObjectName(QStringLiteral("F_Preview"));
+    SetCaption(QStringLiteral("Visualização"));
+    SetBorderIcons(true, true);
+    SetBorderStyle(forms::TBorderStyle::bsSizeable);
+    Position = forms::TPosition::poScreenCenter;
+    SetClientSize(979, 692);
+    setWindowState(Qt::WindowMaximized);
+    KeyPreview = false;
+
+    RegisterHandler(QStringLiteral("FormShow"), [this](QObject *s) { FormShow(s); });
+    RegisterHandler(QStringLiteral("NumEdit1Enter"), [this](QObject *s) { NumEdit1Enter(s); });
+    RegisterHandler(QStringLiteral("NumEdit1Exit"), [this](QObject *s) { NumEdit1Exit(s); });
+    RegisterHandler(QStringLiteral("ppViewer1PageChange"), [this](QObject *s) { ppViewer1PageChange(s); });
+    RegisterHandler(QStringLiteral("ppViewer1StatusChange"), [this](QObject *s) { ppViewer1StatusChange(s); });
+    RegisterHandler(QStringLiteral("AdrockComboBox1Change"), [this](QObject *s) { AdrockComboBox1Change(s); });
+    RegisterHandler(QStringLiteral("SpeedButton3Click"), [this](QObject *s) { SpeedButton3Click(s); });
+    RegisterHandler(QStringLiteral("SpeedButton4Click"), [this](QObject *s) { SpeedButton4Click(s); });
+    RegisterHandler(QStringLiteral("SpeedButton5Click"), [this](QObject *s) { SpeedButton5Click(s); });
+    RegisterHandler(QStringLiteral("SpeedButton6Click"), [this](QObject *s) { SpeedButton6Click(s); });
+    RegisterHandler(QStringLiteral("B_ImprimeClick"), [this](QObject *s) { B_ImprimeClick(s); });
+    RegisterHandler(QStringLiteral("B_SairClick"), [this](QObject *s) { B_SairClick(s); });
+    RegisterHandler(QStringLiteral("Imprime1Click"), [this](QObject *s) { Imprime1Click(s); });
+    RegisterHandler(QStringLiteral("Irparapgina1Click"), [this](QObject *s) { Irparapgina1Click(s); });
+    RegisterHandler(QStringLiteral("Zoom1Click"), [this](QObject *s) { Zoom1Click(s); });
+    RegisterHandler(QStringLiteral("Sair1Click"), [this](QObject *s) { Sair1Click(s); });
+
+    ToolBar1 = new forms::TToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->resize(width(), 55);
+    ToolBar1->ButtonHeight = 50;
+    forms::SetAlign(ToolBar1, forms::TAlign::alTop);
+
+    B_Sair = ToolBarButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                           QStringLiteral("Fechar a janela"), false);
+    ToolBar1->AddControl(B_Sair);
+    B_Imprime = ToolBarButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                              QStringLiteral("Imprimir o relatório"), true);
+    ToolBar1->AddControl(B_Imprime);
+    ToolButton7 = ToolBar1->AddDivider(8, QStringLiteral("ToolButton7"));
+
+    Panel4 = new forms::TPanel(ToolBar1);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->resize(543, 50);
+    Panel4->SetBevelOuter(forms::TBevelCut::bvNone);
+    ToolBar1->AddControl(Panel4);
+
+    Panel2 = FramedGroup(Panel4, QStringLiteral("Panel2"), 0, 155);
+    Label2 = GroupCaption(Panel2, QStringLiteral("Label2"), QStringLiteral("Paginação"));
+    SpeedButton3 = PagingButton(Panel2, QStringLiteral("SpeedButton3"), QStringLiteral("Primeira página"), 4, false, true);
+    SpeedButton4 = PagingButton(Panel2, QStringLiteral("SpeedButton4"), QStringLiteral("Página anterior"), 29, false, false);
+    NumEdit1 = new TNumEdit(Panel2);
+    NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
+    NumEdit1->setGeometry(56, 21, 34, 24);
+    NumEdit1->SetAlignment(TAlignment::taCenter);
+    NumEdit1->SetDecimals(0);
+    NumEdit1->SetShowSeparator(true);
+    NumEdit1->SetValue(1);
+    forms::SetFont(NumEdit1, QStringLiteral("MS Sans Serif"), 10, true);
+    {
+        QFont font = NumEdit1->font();
+        font.setPixelSize(13);
+        NumEdit1->setFont(font);
+    }
+    NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
+    SpeedButton5 = PagingButton(Panel2, QStringLiteral("SpeedButton5"), QStringLiteral("Próxima página"), 92, true, false);
+    SpeedButton6 = PagingButton(Panel2, QStringLiteral("SpeedButton6"), QStringLiteral("Última página"), 117, true, true);
+
+    Panel3 = FramedGroup(Panel4, QStringLiteral("Panel3"), 157, 138);
+    Label3 = GroupCaption(Panel3, QStringLiteral("Label3"), QStringLiteral("Zoom"));
+    AdrockComboBox1 = new QComboBox(Panel3);
+    AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
+    AdrockComboBox1->setEditable(false);
+    AdrockComboBox1->setGeometry(7, 21, 124, 21);
+    AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
+    for (const ZoomItem &item : kZoomItems)
+        AdrockComboBox1->addItem(QString::fromUtf16(item.text));
+
+    Panel1 = new forms::TPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->resize(width(), 15);
+    Panel1->SetBevelOuter(forms::TBevelCut::bvNone);
+    forms::SetAlign(Panel1, forms::TAlign::alBottom);
+    L_Status = new forms::TLabel(QStringLiteral("..."), Panel1);
+    L_Status->setObjectName(QStringLiteral("L_Status"));
+    forms::SetFont(L_Status, QStringLiteral("MS Sans Serif"), 8, true);
+    L_Status->setGeometry(11, 1, 900, 13);
+
+    ppViewer1 = new report::TViewer(this);
+    ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
+    ppViewer1->SetBackgroundColor(palette().color(QPalette::Dark));
+    ppViewer1->SetPageColor(palette().color(QPalette::Base));
+    ppViewer1->SetDeadSpace(30);
+    ppViewer1->SetZoomPercentage(100);
+    ppViewer1->SetZoomSetting(report::zsPageWidth);
+    forms::SetAlign(ppViewer1, forms::TAlign::alClient);
+
+    PopupMenu1 = new forms::TPopupMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Imprime1 = PopupMenu1->AddItem(QStringLiteral("Imprime1"), QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    N1 = PopupMenu1->AddSeparator(QStringLiteral("N1"));
+    Irparapgina1 = PopupMenu1->AddItem(QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
+                                       QKeySequence(Qt::CTRL | Qt::Key_G));
+    Zoom1 = PopupMenu1->AddItem(QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    N3 = PopupMenu1->AddSeparator(QStringLiteral("N3"));
+    Sair1 = PopupMenu1->AddItem(QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    SetPopupMenu(PopupMenu1);
+
+    OnShow = Handler(QStringLiteral("FormShow"));
+    NumEdit1->OnEnter = Handler(QStringLiteral("NumEdit1Enter"));
+    NumEdit1->OnExit = Handler(QStringLiteral("NumEdit1Exit"));
+    NumEdit1->OnKeyDown = [this](QObject *s, int &key, Qt::KeyboardModifiers shift) { NumEdit1KeyDown(s, key, shift); };
+    SpeedButton3->OnClick = Handler(QStringLiteral("SpeedButton3Click"));
+    SpeedButton4->OnClick = Handler(QStringLiteral("SpeedButton4Click"));
+    SpeedButton5->OnClick = Handler(QStringLiteral("SpeedButton5Click"));
+    SpeedButton6->OnClick = Handler(QStringLiteral("SpeedButton6Click"));
+    B_Sair->OnClick = Handler(QStringLiteral("B_SairClick"));
+    B_Imprime->OnClick = Handler(QStringLiteral("B_ImprimeClick"));
+    Imprime1->OnClick = Handler(QStringLiteral("Imprime1Click"));
+    Irparapgina1->OnClick = Handler(QStringLiteral("Irparapgina1Click"));
+    Zoom1->OnClick = Handler(QStringLiteral("Zoom1Click"));
+    Sair1->OnClick = Handler(QStringLiteral("Sair1Click"));
+    // The viewer's notifications and the list's change arrive from Qt's event loop.
+    connect(ppViewer1, &report::TViewer::PageChange, this,
+            app::Guarded(this, [this] { Handler(QStringLiteral("ppViewer1PageChange"))(ppViewer1); }));
+    connect(ppViewer1, &report::TViewer::StatusChange, this,
+            app::Guarded(this, [this] { Handler(QStringLiteral("ppViewer1StatusChange"))(ppViewer1); }));
+    // Only the user's choice runs the change handler; setting the item by code does not.
+    connect(AdrockComboBox1, &QComboBox::activated, this,
+            app::Guarded(this, [this](int) { Handler(QStringLiteral("AdrockComboBox1Change"))(AdrockComboBox1); }));
+}
+
+TF_Preview::~TF_Preview()
+{
+    // Hiding a window that is being destroyed moves the focus out of the page field; nothing
+    // of this window may run by then.
+    NumEdit1->OnEnter = nullptr;
+    NumEdit1->OnExit = nullptr;
+    NumEdit1->OnKeyDown = nullptr;
+    disconnect(ppViewer1, nullptr, this, nullptr);
+    disconnect(AdrockComboBox1, nullptr, this, nullptr);
+    if (F_Preview == this)
+        F_Preview = nullptr;
+}
+
+void TF_Preview::Execute(report::TReport &Report)
+{
+    ppViewer1->SetReport(&Report);
+    ShowModal();
+}
+
+void TF_Preview::FormShow(QObject *)
+{
+    Executed = false;
+    const QSignalBlocker quiet(AdrockComboBox1);
+    AdrockComboBox1->setCurrentIndex(0);
+}
+
+void TF_Preview::NumEdit1Enter(QObject *)
+{
+    if (Executed)
+        return;
+    if (report::TReport *report = ppViewer1->Report())
+        report->PrintToDevices();
+    Executed = true;
+}
+
+void TF_Preview::NumEdit1Exit(QObject *)
+{
+    // The value goes through its general-format text, as a typed page number would, so a
+    // fraction or a number beyond 32 bits fails the conversion instead of paging somewhere.
+    const double value = double(NumEdit1->Value());
+    QString text = QString::number(value, 'g', 15);
+    text.replace(u'.', QLocale().decimalPoint());
+    bool ok = false;
+    const int page = text.toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("'%1' não é um valor inteiro válido").arg(text).toStdString());
+    ppViewer1->GotoPage(page);
+}
+
+void TF_Preview::NumEdit1KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift)
+{
+    report::TViewerScrollBar vert = ppViewer1->VertScrollBar();
+    report::TViewerScrollBar horz = ppViewer1->HorzScrollBar();
+    const int bottom = vert.Range() - ppViewer1->ClientHeight();
+    const bool ctrlOnly = (Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                          == Qt::ControlModifier;
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        NumEdit1Exit(Sender);
+        break;
+    case Qt::Key_PageUp:
+        if (vert.Position() != 0) {
+            vert.SetPosition(vert.Position() - 10 * vert.Increment());
+        } else {
+            ppViewer1->PriorPage();
+            vert.SetPosition(vert.Range() - ppViewer1->ClientHeight());
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (vert.Position() == bottom) {
+            ppViewer1->NextPage();
+            vert.SetPosition(0);
+        } else {
+            vert.SetPosition(vert.Position() + 10 * vert.Increment());
+        }
+        break;
+    case Qt::Key_End:
+        if (ctrlOnly)
+            ppViewer1->LastPage();
+        else
+            vert.SetPosition(bottom);
+        break;
+    case Qt::Key_Home:
+        if (ctrlOnly)
+            ppViewer1->FirstPage();
+        else
+            vert.SetPosition(0);
+        break;
+    case Qt::Key_Left:
+        horz.SetPosition(horz.Position() - horz.Increment());
+        break;
+    case Qt::Key_Up:
+        vert.SetPosition(vert.Position() - vert.Increment());
+        break;
+    case Qt::Key_Right:
+        horz.SetPosition(horz.Position() + horz.Increment());
+        break;
+    case Qt::Key_Down:
+        vert.SetPosition(vert.Position() + vert.Increment());
+        break;
+    default:
+        break;
+    }
+}
+
+void TF_Preview::ppViewer1PageChange(QObject *)
+{
+    NumEdit1->SetValue(ppViewer1->AbsolutePageNo());
+}
+
+void TF_Preview::ppViewer1StatusChange(QObject *)
+{
+    L_Status->SetCaption(ppViewer1->Status());
+    // Painted at once: during production no event is processed until the report is done.
+    if (L_Status->isVisible())
+        L_Status->repaint();
+}
+
+void TF_Preview::AdrockComboBox1Change(QObject *)
+{
+    const QString text = AdrockComboBox1->currentText();
+    for (const ZoomItem &item : kZoomItems) {
+        if (text != QString::fromUtf16(item.text))
+            continue;
+        if (item.percentage > 0)
+            ppViewer1->SetZoomPercentage(item.percentage);
+        else
+            ppViewer1->SetZoomSetting(item.setting);
+        break;
+    }
+    SetActiveControl(NumEdit1);
+}
+
+void TF_Preview::SpeedButton3Click(QObject *) { ppViewer1->FirstPage(); }
+void TF_Preview::SpeedButton4Click(QObject *) { ppViewer1->PriorPage(); }
+void TF_Preview::SpeedButton5Click(QObject *) { ppViewer1->NextPage(); }
+void TF_Preview::SpeedButton6Click(QObject *) { ppViewer1->LastPage(); }
+void TF_Preview::B_ImprimeClick(QObject *) { ppViewer1->Print(); }
+void TF_Preview::B_SairClick(QObject *) { Close(); }
+void TF_Preview::Imprime1Click(QObject *) { B_Imprime->Click(); }
+void TF_Preview::Irparapgina1Click(QObject *) { SetActiveControl(NumEdit1); }
+void TF_Preview::Zoom1Click(QObject *) { SetActiveControl(AdrockComboBox1); }
+void TF_Preview::Sair1Click(QObject *) { B_Sair->Click(); }

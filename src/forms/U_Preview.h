@@ -1,0 +1,77 @@
+#pragma once
+// TF_Preview: the module's print preview. A maximised window around the page viewer, with a
+// tool bar for leaving, printing, paging and zoom, a page field that also drives keyboard
+// paging and scrolling, and a one-line status bar. The report is produced into the viewer
+// once per showing, when the page field first gets the focus.
+
+#include "forms/Controls.h"
+#include "forms/Forms.h"
+
+class QComboBox;
+class TNumEdit;
+
+namespace report {
+class TReport;
+class TViewer;
+} // namespace report
+
+class TF_Preview : public forms::TForm {
+    Q_OBJECT
+public:
+    explicit TF_Preview(QWidget *owner = nullptr);
+    ~TF_Preview() override;
+
+    // Attaches the report (its device already set to "Screen") and shows the window modally;
+    // returns when the window has been closed.
+    void Execute(report::TReport &Report);
+
+    forms::TToolBar *ToolBar1;
+    forms::TSpeedButton *B_Sair;
+    forms::TSpeedButton *B_Imprime;
+    QWidget *ToolButton7;
+    forms::TPanel *Panel4;
+    forms::TPanel *Panel2;
+    forms::TLabel *Label2;
+    forms::TSpeedButton *SpeedButton3;
+    forms::TSpeedButton *SpeedButton4;
+    TNumEdit *NumEdit1;
+    forms::TSpeedButton *SpeedButton5;
+    forms::TSpeedButton *SpeedButton6;
+    forms::TPanel *Panel3;
+    forms::TLabel *Label3;
+    QComboBox *AdrockComboBox1;
+    report::TViewer *ppViewer1;
+    forms::TPanel *Panel1;
+    forms::TLabel *L_Status;
+    forms::TPopupMenu *PopupMenu1;
+    forms::TMenuItem *Imprime1;
+    QAction *N1;
+    forms::TMenuItem *Irparapgina1;
+    forms::TMenuItem *Zoom1;
+    QAction *N3;
+    forms::TMenuItem *Sair1;
+
+    // The report has been produced into the viewer during this showing.
+    bool Executed = false;
+
+    void FormShow(QObject *Sender);
+    void NumEdit1Enter(QObject *Sender);
+    void NumEdit1Exit(QObject *Sender);
+    void NumEdit1KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void ppViewer1PageChange(QObject *Sender);
+    void ppViewer1StatusChange(QObject *Sender);
+    void AdrockComboBox1Change(QObject *Sender);
+    void SpeedButton3Click(QObject *Sender);
+    void SpeedButton4Click(QObject *Sender);
+    void SpeedButton5Click(QObject *Sender);
+    void SpeedButton6Click(QObject *Sender);
+    void B_ImprimeClick(QObject *Sender);
+    void B_SairClick(QObject *Sender);
+    void Imprime1Click(QObject *Sender);
+    void Irparapgina1Click(QObject *Sender);
+    void Zoom1Click(QObject *Sender);
+    void Sair1Click(QObject *Sender);
+};
+
+// The preview window of the running preview.
+extern TF_Preview *F_Preview;

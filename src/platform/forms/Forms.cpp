@@ -1,0 +1,473 @@
+#include "Forms.h"
+
+#include "Controls.h"
+#include "app/Application.h"
+#include "app/Dialogs.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <utility>
+
+namespace forms {
+
+namespace {
+
+BeepSeam &beepSeam()
+{
+    static BeepSeam s;
+    return s;
+}
+
+const char *const kAlignProperty = "forms_align";
+
+} // namespace
+
+QChar KeyChar(const QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QChar(13);
+    case Qt::Key_Escape:
+        return QChar(27);
+    case Qt::Key_Backspace:
+        return QChar(8);
+    case Qt::Key_Tab:
+        return QChar(9);
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (text.size() != 1)
+        return QChar();
+    return text.at(0);
+}
+
+int KeyFor(QChar ch)
+{
+    switch (ch.unicode()) {
+    case 13: return Qt::Key_Return;
+    case 27: return Qt::Key_Escape;
+    case 8: return Qt::Key_Backspace;
+    case 9: return Qt::Key_Tab;
+    default: return ch.isPrint() ? static_cast<int>(ch.toUpper().unicode()) : 0;
+    }
+}
+
+void Beep()
+{
+    if (beepSeam())
+        beepSeam()();
+    else
+        QApplication::beep();
+}
+
+BeepSeam SetBeepSeam(BeepSeam seam)
+{
+    return std::exchange(beepSeam(), std::move(seam));
+}
+
+void SetAlign(QWidget *control, TAlign align)
+{
+    control->setProperty(kAlignProperty, static_cast<int>(align));
+    if (control->parentWidget())
+        ArrangeAligned(control->parentWidget());
+}
+
+TAlign GetAlign(const QWidget *control)
+{
+    const QVariant v = control->property(kAlignProperty);
+    return v.isValid() ? static_cast<TAlign>(v.toInt()) : TAlign::alNone;
+}
+
+void ArrangeAligned(QWidget *parent)
+{
+    QRect free = parent->contentsRect();
+    std::vector<QWidget *> docked;
+    for (QObject *o : parent->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (w && !w->isWindow() && GetAlign(w) != TAlign::alNone && !w->isHidden())
+            docked.push_back(w);
+    }
+    // Tops first, then bottoms, sides and the client area, each in creation order.
+    for (TAlign pass : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
+                        TAlign::alClient}) {
+        for (QWidget *w : docked) {
+            if (GetAlign(w) != pass)
+                continue;
+            switch (pass) {
+            case TAlign::alTop:
+                w->setGeometry(free.left(), free.top(), free.width(), w->height());
+                free.setTop(free.top() + w->height());
+                break;
+            case TAlign::alBottom:
+                w->setGeometry(free.left(), free.bottom() + 1 - w->height(), free.width(), w->height());
+                free.setBottom(free.bottom() - w->height());
+                break;
+            case TAlign::alLeft:
+                w->setGeometry(free.left(), free.top(), w->width(), free.height());
+                free.setLeft(free.left() + w->width());
+                break;
+            case TAlign::alRight:
+                w->setGeometry(free.right() + 1 - w->width(), free.top(), w->width(), free.height());
+                free.setRight(free.right() - w->width());
+                break;
+            case TAlign::alClient:
+                w->setGeometry(free);
+                break;
+            case TAlign::alNone:
+                break;
+            }
+        }
+    }
+}
+
+namespace {
+// The layouts name the fonts of the platform they were drawn on; give them their metric twins.
+void InstallFontSubstitutes()
+{
+    static const bool done = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+        QFont::insertSubstitutions(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans")});
+        return true;
+    }();
+    (void)done;
+}
+} // namespace
+
+TForm::TForm(QWidget *owner) : QDialog(owner)
+{
+    InstallFontSubstitutes();
+    qApp->installEventFilter(this);
+    SetBorderStyle(TBorderStyle::bsSizeable);
+}
+
+TForm::~TForm()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void TForm::AfterConstruction()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    if (OnCreate)
+        OnCreate(this);
+}
+
+void TForm::BeforeDestruction()
+{
+    if (m_destroying)
+        return;
+    m_destroying = true;
+    if (OnDestroy)
+        app::Guard(this, [this] { OnDestroy(this); });
+}
+
+void Free(TForm *form)
+{
+    if (!form)
+        return;
+    form->BeforeDestruction();
+    delete form;
+}
+
+void TForm::RegisterHandler(const QString &name, TNotifyEvent handler)
+{
+    m_handlers[name] = std::move(handler);
+}
+
+bool TForm::HasHandler(const QString &name) const
+{
+    return m_handlers.count(name) != 0;
+}
+
+TNotifyEvent TForm::Handler(const QString &name)
+{
+    return [this, name](QObject *sender) {
+        auto it = m_handlers.find(name);
+        if (it == m_handlers.end() || !it->second)
+            throw std::logic_error("handler not found: " + name.toStdString());
+        it->second(sender);
+    };
+}
+
+int TForm::ShowModal()
+{
+    AfterConstruction();
+    m_modalResult = app::mrNone;
+    setModal(true);
+    m_inModalLoop = true;
+    exec();
+    m_inModalLoop = false;
+    return m_modalResult;
+}
+
+void TForm::Show()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm::Close()
+{
+    close();
+}
+
+void TForm::Release()
+{
+    deleteLater();
+}
+
+void TForm::SetModalResult(int result)
+{
+    m_modalResult = result;
+    if (result != app::mrNone && m_inModalLoop)
+        QDialog::done(result);
+}
+
+void TForm::done(int result)
+{
+    // Closing from the title bar or by Close() counts as cancel, as the toolkit does.
+    if (result == QDialog::Rejected && m_modalResult == app::mrNone)
+        m_modalResult = app::mrCancel;
+    else if (result != QDialog::Rejected)
+        m_modalResult = result;
+    QDialog::done(result);
+}
+
+void TForm::SetBorderStyle(TBorderStyle style)
+{
+    m_border = style;
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style == TBorderStyle::bsSizeable) {
+        if (m_minimizeBox)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (m_maximizeBox)
+            flags |= Qt::WindowMaximizeButtonHint;
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(size());
+    }
+    setWindowFlags(flags);
+}
+
+void TForm::SetBorderIcons(bool minimize, bool maximize)
+{
+    m_minimizeBox = minimize;
+    m_maximizeBox = maximize;
+    SetBorderStyle(m_border);
+}
+
+void TForm::SetClientSize(int width, int height)
+{
+    if (m_border == TBorderStyle::bsSizeable)
+        resize(width, height);
+    else
+        setFixedSize(width, height);
+}
+
+void TForm::SetPopupMenu(TPopupMenu *menu)
+{
+    m_popup = menu;
+}
+
+TPopupMenu *TForm::PopupMenu() const
+{
+    return static_cast<TPopupMenu *>(m_popup.data());
+}
+
+void TForm::AddShortcutMenu(TPopupMenu *menu)
+{
+    m_shortcutMenus.emplace_back(menu);
+}
+
+QWidget *TForm::ActiveControl() const
+{
+    QWidget *w = focusWidget();
+    return w == this ? nullptr : w;
+}
+
+void TForm::SetActiveControl(QWidget *control)
+{
+    QWidget *current = ActiveControl();
+    ++m_focusByCode;
+    m_leaveError = nullptr;
+    if (control)
+        control->setFocus(Qt::OtherFocusReason);
+    else if (current)
+        current->clearFocus();
+    --m_focusByCode;
+    if (m_leaveError)
+        std::rethrow_exception(std::exchange(m_leaveError, nullptr));
+}
+
+void TForm::SelectNext(bool forward)
+{
+    focusNextPrevChild(forward);
+}
+
+TForm *TForm::FormOf(const QWidget *control)
+{
+    return control ? qobject_cast<TForm *>(control->window()) : nullptr;
+}
+
+void TForm::RunLeaveHandling(QWidget *control, const std::function<void()> &handling)
+{
+    TForm *form = FormOf(control);
+    if (form && form->m_focusByCode > 0) {
+        try {
+            handling();
+        } catch (...) {
+            if (!form->m_leaveError)
+                form->m_leaveError = std::current_exception();
+        }
+        return;
+    }
+    app::Guard(control, handling);
+}
+
+bool TForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::DeferredDelete)
+        BeforeDestruction();
+    return QDialog::event(e);
+}
+
+void TForm::showEvent(QShowEvent *e)
+{
+    if (!m_created)
+        app::Guard(this, [this] { AfterConstruction(); });
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (Position == TPosition::poScreenCenter) {
+            if (QScreen *screen = QGuiApplication::primaryScreen()) {
+                QRect frame = frameGeometry();
+                frame.moveCenter(screen->availableGeometry().center());
+                move(frame.topLeft());
+            }
+        }
+    }
+    QDialog::showEvent(e);
+    if (OnShow)
+        app::Guard(this, [this] { OnShow(this); });
+}
+
+void TForm::keyPressEvent(QKeyEvent *e)
+{
+    // Esc and Enter belong to the window's own handlers and menus, never to a default button.
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        e->ignore();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void TForm::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    ArrangeAligned(this);
+}
+
+void TForm::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (m_popup)
+        m_popup->popup(e->globalPos());
+    else
+        QDialog::contextMenuEvent(e);
+}
+
+bool TForm::handleShortcut(QKeyEvent *e, bool trigger)
+{
+    const QKeySequence pressed(e->keyCombination().key() |
+                               (e->modifiers() & ~Qt::KeypadModifier));
+    std::vector<QPointer<QMenu>> menus = m_shortcutMenus;
+    menus.insert(menus.begin(), m_popup);
+    for (const auto &menu : menus) {
+        if (!menu)
+            continue;
+        for (TMenuItem *item : static_cast<TPopupMenu *>(menu.data())->Items()) {
+            if (item->shortcut().isEmpty() || item->shortcut() != pressed || !item->isEnabled())
+                continue;
+            if (trigger)
+                app::Guard(item, [item] { item->Click(); });
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TForm::previewKey(QWidget *target, QKeyEvent *e)
+{
+    bool consumed = false;
+    app::Guard(this, [&] {
+        // An error in a handler ends the key there, as if it had been swallowed.
+        consumed = true;
+        int key = e->key();
+        if (OnKeyDown) {
+            OnKeyDown(this, key, e->modifiers());
+            if (key == 0)
+                return;
+        }
+        QChar ch = KeyChar(e);
+        if (ch.isNull() || !OnKeyPress) {
+            consumed = false;
+            return;
+        }
+        const QChar original = ch;
+        OnKeyPress(this, ch);
+        if (ch.isNull())
+            return;
+        if (ch == original) {
+            consumed = false;
+            return;
+        }
+        QKeyEvent replaced(QEvent::KeyPress, KeyFor(ch), e->modifiers(), QString(ch));
+        m_resending = true;
+        QCoreApplication::sendEvent(target, &replaced);
+        m_resending = false;
+    });
+    return consumed;
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride)
+        return false;
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (!w || m_resending || w->window() != this)
+        return false;
+    // Only the first receiver: an ignored key travels on to the parents, which must not see
+    // the preview a second time.
+    QWidget *focus = focusWidget();
+    if (w != (focus ? focus : this))
+        return false;
+    auto *ke = static_cast<QKeyEvent *>(e);
+    if (e->type() == QEvent::ShortcutOverride) {
+        if (handleShortcut(ke, false)) {
+            ke->accept();
+            return true;
+        }
+        return false;
+    }
+    if (handleShortcut(ke, true))
+        return true;
+    if (!KeyPreview && w != this)
+        return false;
+    return previewKey(w, ke);
+}
+
+} // namespace forms

@@ -1,0 +1,96 @@
+#pragma once
+// Data sources and grids: the data grid family over a query (rows fetched as the view needs
+// them, a selected column, column selection) and a plain table grid of another family.
+
+#include "Forms.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTableView>
+#include <QTableWidget>
+
+#include <functional>
+#include <vector>
+
+namespace db {
+class TQuery;
+}
+
+namespace forms {
+
+// Links data-aware controls to a query; tells them when its rows or current row change.
+class TDataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataSource(QObject *parent = nullptr);
+    ~TDataSource() override;
+    db::TQuery *DataSet() const { return m_dataSet; }
+    void SetDataSet(db::TQuery *query);
+    // Called by the query's change notification and by controls that moved the current row.
+    void DataChanged();
+
+signals:
+    void dataChanged();
+
+private:
+    db::TQuery *m_dataSet = nullptr;
+};
+
+// Rows and columns of a query as an item model; rows come from the engine on demand.
+class TQueryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TQueryModel(QObject *parent = nullptr);
+    void SetDataSource(TDataSource *source);
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    db::TQuery *Query() const;
+
+private:
+    void sync();
+    QPointer<TDataSource> m_source;
+    bool m_active = false;
+    int m_rows = 0;
+    int m_columns = 0;
+    bool m_syncing = false;
+};
+
+// The data grid family: subclass it for a specialised data grid and it still counts as one.
+class TDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget *parent = nullptr);
+    void SetDataSource(TDataSource *source);
+    TDataSource *DataSource() const { return m_source; }
+    // Index of the selected column, from 0.
+    int SelectedIndex() const;
+    void SetSelectedIndex(int column);
+    // Number of columns shown.
+    int ColumnCount() const;
+    TQueryModel *Model() const { return m_model; }
+
+private:
+    TQueryModel *m_model;
+    QPointer<TDataSource> m_source;
+    bool m_moving = false;
+    int m_selectedColumn = 0;
+};
+
+// A table grid of another family: not a data grid, whatever it shows.
+class TTableGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit TTableGrid(QWidget *parent = nullptr);
+};
+
+// True when the control is a data grid of the TDBGrid family (or derived from it).
+inline TDBGrid *AsDBGrid(QWidget *control)
+{
+    return qobject_cast<TDBGrid *>(control);
+}
+
+} // namespace forms

@@ -1,0 +1,344 @@
+// The numeric edit: its key filter, its reading of any text, its two notations, the range
+// check on leaving and the selection on entering.
+
+#include "forms/NumEdit.h"
+#include "forms/Forms.h"
+
+#include "app/FormatSettings.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Key sequences in the tables: '\b' is Backspace, '\r' Enter.
+void Type(QWidget *w, const QString &keys)
+{
+    for (QChar c : keys) {
+        switch (c.unicode()) {
+        case 8: QTest::keyClick(w, Qt::Key_Backspace); break;
+        case 13: QTest::keyClick(w, Qt::Key_Return); break;
+        default: QTest::keyClick(w, c.toLatin1()); break;
+        }
+    }
+}
+
+// A window with the numeric edit under test and a plain edit to move the focus to.
+struct Window {
+    forms::TForm form;
+    TNumEdit *edit;
+    forms::TEdit *other;
+    Window()
+    {
+        form.resize(300, 100);
+        edit = new TNumEdit(&form);
+        edit->setObjectName(QStringLiteral("EdtValor"));
+        edit->setGeometry(10, 10, 120, 21);
+        other = new forms::TEdit(&form);
+        other->setGeometry(10, 40, 120, 21);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+};
+
+} // namespace
+
+class TestNumEdit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        testsupport::UseBrazilianLocale();
+        app::FormatSettings().DecimalSeparator = u',';
+        app::FormatSettings().ThousandSeparator = u'.';
+        m_beeps = 0;
+        m_previousBeep = forms::SetBeepSeam([this] { ++m_beeps; });
+    }
+    void cleanup()
+    {
+        forms::SetBeepSeam(m_previousBeep);
+        QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    }
+
+    void typedKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("expectedCaret");
+        QTest::addColumn<int>("beeps");
+
+        QTest::newRow("digits and a separator make a number") << "" << 0 << 0 << 2 << "12,5" << "12,5" << 4 << 0;
+        QTest::newRow("a point becomes the decimal separator") << "12" << 2 << 0 << 2 << "." << "12," << 3 << 0;
+        QTest::newRow("with no decimals the separator beeps") << "12" << 2 << 0 << 0 << "," << "12" << 2 << 1;
+        QTest::newRow("letters and enter beep") << "12" << 2 << 0 << 2 << "a\r" << "12" << 2 << 2;
+        QTest::newRow("minus over the whole text then a number is negative") << "0,00" << 0 << 4 << 2 << "-5" << "-5" << 2 << 0;
+        QTest::newRow("minus with zero and part selected changes nothing") << "0,00" << 1 << 0 << 2 << "-" << "0,00" << 1 << 0;
+        QTest::newRow("minus on a positive number adds the sign beside the caret") << "12" << 1 << 0 << 2 << "-" << "-12" << 2 << 0;
+        QTest::newRow("a digit before the sign beeps") << "-5" << 0 << 0 << 2 << "7" << "-5" << 0 << 1;
+        QTest::newRow("minus before the sign removes it") << "-5" << 0 << 0 << 2 << "-" << "5" << 0 << 0;
+        QTest::newRow("second separator only moves behind the first") << "12,34" << 2 << 0 << 2 << "," << "12,34" << 3 << 0;
+        QTest::newRow("a digit inside full decimals drops the last one") << "12,34" << 4 << 0 << 2 << "9" << "12,39" << 5 << 0;
+        QTest::newRow("a digit after full decimals beeps") << "12,34" << 5 << 0 << 2 << "9" << "12,34" << 5 << 1;
+        QTest::newRow("backspace after full decimals deletes") << "12,34" << 5 << 0 << 2 << "\b" << "12,3" << 4 << 0;
+        QTest::newRow("separator in a long integer keeps only the decimals") << "12345" << 2 << 0 << 2 << "," << "12,34" << 3 << 0;
+        QTest::newRow("separator over the whole text replaces it") << "12,34" << 0 << 5 << 2 << "," << "," << 1 << 0;
+    }
+    void typedKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(int, selLength);
+        QFETCH(int, decimals);
+        QFETCH(QString, keys);
+        QFETCH(QString, expected);
+        QFETCH(int, expectedCaret);
+        QFETCH(int, beeps);
+
+        TNumEdit edit;
+        edit.resize(200, 21);
+        edit.SetDecimals(decimals);
+        edit.setText(text);
+        if (selLength > 0)
+            edit.setSelection(caret, selLength);
+        else
+            edit.setCursorPosition(caret);
+        Type(&edit, keys);
+        QCOMPARE(edit.text(), expected);
+        QCOMPARE(edit.cursorPosition(), expectedCaret);
+        QCOMPARE(m_beeps, beeps);
+    }
+
+    void aCharacterThatWouldNotFitIsRefused()
+    {
+        TNumEdit edit;
+        edit.resize(40, 21);
+        edit.setText(QString());
+        Type(&edit, QStringLiteral("1234567890123"));
+        QVERIFY(edit.text().size() < 13);
+        QVERIFY(QString::fromLatin1("1234567890123").startsWith(edit.text()));
+        QCOMPARE(m_beeps, 13 - int(edit.text().size()));
+    }
+
+    void textReadsAsNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("decimal") << "12,5" << 12.5;
+        QTest::newRow("pasted thousands separator is dropped") << "1.234,5" << 1234.5;
+        QTest::newRow("minus inside is ignored") << "12-3" << 123.0;
+        QTest::newRow("a lone minus") << "-" << 0.0;
+        QTest::newRow("double minus") << "--5" << -5.0;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("no digits") << "abc" << 0.0;
+        QTest::newRow("trailing separator") << "7," << 7.0;
+        QTest::newRow("second separator dropped") << "1,2,3" << 1.23;
+    }
+    void textReadsAsNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        TNumEdit edit;
+        edit.setText(text);
+        QCOMPARE(static_cast<double>(edit.Value()), value);
+    }
+
+    void displayText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("grouping");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short decimals are filled") << "12,5" << true << 2 << "12,50";
+        QTest::newRow("grouped") << "1234567,891" << true << 2 << "1.234.567,89";
+        QTest::newRow("not grouped") << "1234567,891" << false << 2 << "1234567,89";
+        QTest::newRow("negative grouped") << "-1234,5" << true << 2 << "-1.234,50";
+        QTest::newRow("no decimals") << "1234" << true << 0 << "1.234";
+    }
+    void displayText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, grouping);
+        QFETCH(int, decimals);
+        QFETCH(QString, shown);
+        TNumEdit edit;
+        edit.SetDecimals(decimals);
+        edit.SetShowSeparator(grouping);
+        edit.setText(text);
+        QCOMPARE(edit.DisplayText(), shown);
+    }
+
+    void valueReadsBackRounded()
+    {
+        TNumEdit edit;
+        edit.SetValue(0.125L);
+        QCOMPARE(edit.text(), QStringLiteral("0,13"));
+        QCOMPARE(static_cast<double>(edit.Value()), 0.13);
+        edit.SetValue(-2.5L);
+        QCOMPARE(static_cast<double>(edit.Value()), -2.5);
+        edit.SetDecimals(0);
+        QCOMPARE(edit.text(), QStringLiteral("-3"));
+    }
+
+    void rangeCheckOnLeaving_data()
+    {
+        QTest::addColumn<double>("minValue");
+        QTest::addColumn<double>("maxValue");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("below the range keeps the focus") << 10.0 << 100.0 << "5" << false;
+        QTest::newRow("bounds are inclusive") << 10.0 << 100.0 << "100" << true;
+        QTest::newRow("maximum alone refuses negatives") << 0.0 << 100.0 << "-1" << false;
+        QTest::newRow("no range accepts anything") << 0.0 << 0.0 << "-99999" << true;
+    }
+    void rangeCheckOnLeaving()
+    {
+        QFETCH(double, minValue);
+        QFETCH(double, maxValue);
+        QFETCH(QString, text);
+        QFETCH(bool, leaves);
+        Window w;
+        w.edit->MinValue = minValue;
+        w.edit->MaxValue = maxValue;
+        int outOfRange = 0;
+        int exits = 0;
+        w.edit->OnOutOfRange = [&](QObject *sender) {
+            QCOMPARE(sender, w.edit);
+            ++outOfRange;
+        };
+        w.edit->OnExit = [&](QObject *) { ++exits; };
+        w.edit->setFocus();
+        w.edit->setText(text);
+        w.other->setFocus();
+        QCOMPARE(w.edit->hasFocus(), !leaves);
+        QCOMPARE(exits, leaves ? 1 : 0);
+        QCOMPARE(outOfRange, leaves ? 0 : 1);
+        QCOMPARE(static_cast<double>(w.edit->Value()), TNumEdit::TextToValue(text) + 0.0);
+        if (!leaves)
+            QCOMPARE(w.edit->selectedText(), w.edit->text());
+    }
+
+    void rangeFailureWithoutHandlerBeeps()
+    {
+        Window w;
+        w.edit->MinValue = 10;
+        w.edit->MaxValue = 100;
+        w.edit->setFocus();
+        w.edit->setText(QStringLiteral("5"));
+        w.form.SetActiveControl(nullptr);
+        QCOMPARE(m_beeps, 1);
+        QVERIFY(w.edit->hasFocus());
+    }
+
+    void enteringNormalisesAndSelectsAll()
+    {
+        Window w;
+        w.edit->setFocus();
+        Type(w.edit, QStringLiteral("5"));
+        w.other->setFocus();
+        // Leaving keeps the typed text; only the painting shows the decimals.
+        QCOMPARE(w.edit->text(), QStringLiteral("5"));
+        QCOMPARE(w.edit->DisplayText(), QStringLiteral("5,00"));
+        w.edit->setFocus();
+        QCOMPARE(w.edit->text(), QStringLiteral("5,00"));
+        QCOMPARE(w.edit->selectedText(), QStringLiteral("5,00"));
+    }
+
+    void firstClickSelectsAllSecondPlacesCaret()
+    {
+        Window w;
+        w.edit->SetValue(1234);
+        w.other->setFocus();
+        QTest::mouseClick(w.edit, Qt::LeftButton, {}, QPoint(60, 10));
+        QVERIFY(w.edit->hasFocus());
+        QCOMPARE(w.edit->selectedText(), QStringLiteral("1234,00"));
+        QTest::mouseClick(w.edit, Qt::LeftButton, {}, QPoint(60, 10));
+        QVERIFY(!w.edit->hasSelectedText());
+    }
+
+    void disabledPaintsInDisabledTextColour()
+    {
+        Window w;
+        QPalette p = w.edit->palette();
+        const QColor disabled(255, 0, 0);
+        const QColor normal(0, 0, 255);
+        p.setColor(QPalette::Disabled, QPalette::Text, disabled);
+        p.setColor(QPalette::Active, QPalette::Text, normal);
+        p.setColor(QPalette::Inactive, QPalette::Text, normal);
+        w.edit->setPalette(p);
+        w.edit->SetValue(888);
+        w.other->setFocus();
+
+        auto textColours = [&] {
+            QImage image(w.edit->size(), QImage::Format_RGB32);
+            w.edit->render(&image);
+            int red = 0, blue = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.red() > 150 && c.green() < 100 && c.blue() < 100)
+                        ++red;
+                    if (c.blue() > 150 && c.red() < 100 && c.green() < 100)
+                        ++blue;
+                }
+            return std::pair{red, blue};
+        };
+        auto [redEnabled, blueEnabled] = textColours();
+        QVERIFY(blueEnabled > 0);
+        QCOMPARE(redEnabled, 0);
+        w.edit->setEnabled(false);
+        auto [redDisabled, blueDisabled] = textColours();
+        QVERIFY(redDisabled > 0);
+        QCOMPARE(blueDisabled, 0);
+    }
+
+    void paintedTextFollowsAlignment_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::newRow("left") << static_cast<int>(TAlignment::taLeftJustify);
+        QTest::newRow("right") << static_cast<int>(TAlignment::taRightJustify);
+        QTest::newRow("centre") << static_cast<int>(TAlignment::taCenter);
+    }
+    void paintedTextFollowsAlignment()
+    {
+        QFETCH(int, alignment);
+        Window w;
+        w.edit->SetAlignment(static_cast<TAlignment>(alignment));
+        w.edit->SetValue(7);
+        w.other->setFocus();
+        QImage image(w.edit->size(), QImage::Format_RGB32);
+        w.edit->render(&image);
+        const QColor base = w.edit->palette().color(QPalette::Base);
+        int first = image.width(), last = -1;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = 4; x < image.width() - 4; ++x)
+                if (image.pixelColor(x, y) != base) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        QVERIFY(last >= 0);
+        const int leftGap = first, rightGap = image.width() - 1 - last;
+        switch (static_cast<TAlignment>(alignment)) {
+        case TAlignment::taLeftJustify: QVERIFY(leftGap < 8); QVERIFY(rightGap > 40); break;
+        case TAlignment::taRightJustify: QVERIFY(rightGap < 8); QVERIFY(leftGap > 40); break;
+        case TAlignment::taCenter: QVERIFY(std::abs(leftGap - rightGap) <= 3); break;
+        }
+    }
+
+private:
+    int m_beeps = 0;
+    forms::BeepSeam m_previousBeep;
+};
+
+QTEST_MAIN(TestNumEdit)
+#include "test_numedit.moc"

@@ -1,0 +1,303 @@
+// The print preview: produced once per showing, the page field's keyboard, the zoom list,
+// the shortcuts, and Execute.
+
+#include "forms/NumEdit.h"
+#include "forms/U_Preview.h"
+
+#include "app/Application.h"
+#include "report/Report.h"
+#include "report/Viewer.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPrinter>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+using namespace report;
+
+namespace {
+struct FormDeleter {
+    void operator()(forms::TForm *f) const { forms::Free(f); }
+};
+} // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void producedOncePerShowing();
+    void failedProductionIsTriedAgain();
+    void enterGoesToTypedPage_data();
+    void enterGoesToTypedPage();
+    void pageBeyond32BitsFailsTheConversion();
+    void keyboardPaging_data();
+    void keyboardPaging();
+    void zoomList_data();
+    void zoomList();
+    void executeShowsModallyUntilEsc();
+
+private:
+    void showPreview();
+    QWidget *focused() const { return QApplication::focusWidget(); }
+
+    std::unique_ptr<TReport> m_report;
+    TMemoryPipeline m_rows;
+    int m_produced = 0;
+    std::unique_ptr<testsupport::MessageRecorder> m_messages; // an unexpected error box fails the test
+    std::unique_ptr<TF_Preview, FormDeleter> m_preview;
+};
+
+void TestPreview::init()
+{
+    testsupport::UseBrazilianLocale();
+    m_messages = std::make_unique<testsupport::MessageRecorder>();
+    m_produced = 0;
+    m_rows = TMemoryPipeline();
+    m_rows.Fields = QStringList{QStringLiteral("NOME")};
+    for (int i = 1; i <= 120; ++i)
+        m_rows.Rows.push_back({QStringLiteral("Fornecedor %1").arg(i)});
+    m_report = std::make_unique<TReport>();
+    m_report->DataPipeline = &m_rows;
+    m_report->PageHeader().Height = 20;
+    m_report->Detail().Height = 10; // 25 rows a page: 5 pages
+    auto &name = m_report->Detail().Add<TDBText>(QStringLiteral("dbNome"));
+    name.DataField = QStringLiteral("NOME");
+    name.Width = 80, name.Height = 5;
+    m_report->PageFooter().Height = 10;
+    m_report->PageFooter().Add<TSystemVariable>(QStringLiteral("svPagina")).VarType = TVarType::PageNoDesc;
+    m_report->BeforePrint = [this](TReport &) { ++m_produced; };
+    m_report->DeviceType = QStringLiteral("Screen");
+}
+
+void TestPreview::cleanup()
+{
+    SetPrintSetupSeam({});
+    app::Application()->OnException = nullptr;
+    m_preview.reset();
+    m_report.reset();
+    QCOMPARE(m_messages->texts(), QStringList());
+    m_messages.reset();
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestPreview::showPreview()
+{
+    m_preview.reset(forms::CreateForm<TF_Preview>());
+    m_preview->ppViewer1->SetReport(m_report.get());
+    m_preview->Show();
+    QApplication::setActiveWindow(m_preview.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_preview.get()));
+    QTRY_COMPARE(focused(), m_preview->NumEdit1);
+}
+
+void TestPreview::producedOncePerShowing()
+{
+    showPreview();
+    TF_Preview &p = *m_preview;
+    QCOMPARE(m_produced, 1);
+    QVERIFY(p.Executed);
+    QCOMPARE(p.ppViewer1->PageCount(), 5);
+    QCOMPARE(p.L_Status->text(), QStringLiteral("Página 1 de 5"));
+    QCOMPARE(p.NumEdit1->Value(), 1.0L);
+
+    QTest::keyClick(p.NumEdit1, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(focused(), p.NumEdit1);
+    QTest::keyClick(p.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(focused(), p.AdrockComboBox1);
+    QTest::keyClick(p.AdrockComboBox1, Qt::Key_Down); // "Página Inteira"
+    QCOMPARE(p.ppViewer1->ZoomSetting(), zsWholePage);
+    QCOMPARE(focused(), p.NumEdit1);
+    QTest::mouseClick(p.NumEdit1, Qt::LeftButton);
+    QCOMPARE(m_produced, 1);
+
+    // A second showing of the same window produces the report again.
+    p.Close();
+    p.Show();
+    QApplication::setActiveWindow(&p);
+    QVERIFY(QTest::qWaitForWindowActive(&p));
+    QTRY_COMPARE(m_produced, 2);
+    QCOMPARE(p.AdrockComboBox1->currentIndex(), 0);
+}
+
+void TestPreview::failedProductionIsTriedAgain()
+{
+    QStringList errors;
+    app::Application()->OnException = [&](QObject *, const std::exception &e) { errors << QString::fromUtf8(e.what()); };
+    m_report->BeforePrint = [this](TReport &) {
+        if (++m_produced == 1)
+            throw std::runtime_error("banco indisponível");
+    };
+    showPreview();
+    QCOMPARE(errors, QStringList{QStringLiteral("banco indisponível")});
+    QVERIFY(!m_preview->Executed);
+    // The next arrival of the focus in the page field tries again.
+    QTest::keyClick(m_preview->NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(m_preview->AdrockComboBox1, Qt::Key_Down);
+    QCOMPARE(m_produced, 2);
+    QVERIFY(m_preview->Executed);
+    QCOMPARE(m_preview->ppViewer1->PageCount(), 5);
+}
+
+void TestPreview::enterGoesToTypedPage_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("page");
+    QTest::newRow("a page of the report") << "3" << 3;
+    QTest::newRow("page 0 shows the first page") << "0" << 1;
+    QTest::newRow("beyond the last page shows the last") << "9999" << 5;
+}
+
+void TestPreview::enterGoesToTypedPage()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, page);
+    showPreview();
+    TF_Preview &p = *m_preview;
+    p.NumEdit1->selectAll();
+    QTest::keyClicks(p.NumEdit1, typed);
+    QTest::keyClick(p.NumEdit1, Qt::Key_Return);
+    QCOMPARE(p.ppViewer1->AbsolutePageNo(), page);
+    QCOMPARE(focused(), p.NumEdit1);
+    // The field follows the viewer through the page-changed notification.
+    QCOMPARE(p.NumEdit1->Value(), (long double)page);
+    QCOMPARE(p.L_Status->text(), QStringLiteral("Página %1 de 5").arg(page));
+}
+
+void TestPreview::pageBeyond32BitsFailsTheConversion()
+{
+    QStringList errors;
+    app::Application()->OnException = [&](QObject *, const std::exception &e) { errors << QString::fromUtf8(e.what()); };
+    showPreview();
+    TF_Preview &p = *m_preview;
+    p.ppViewer1->GotoPage(2);
+    p.NumEdit1->SetValue(3000000000.0L);
+    QTest::keyClick(p.NumEdit1, Qt::Key_Return);
+    QCOMPARE(errors, QStringList{QStringLiteral("'3000000000' não é um valor inteiro válido")});
+    QCOMPARE(p.ppViewer1->AbsolutePageNo(), 2);
+}
+
+void TestPreview::keyboardPaging_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("from"); // where on page 3 the view starts: top, middle, bottom
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("to"); // top, bottom, same, "+10" / "-10" increments
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    QTest::newRow("Page Down at the bottom turns to the next page's top")
+        << int(Qt::Key_PageDown) << none << "bottom" << 4 << "top";
+    QTest::newRow("Page Down elsewhere scrolls ten increments") << int(Qt::Key_PageDown) << none << "top" << 3 << "+10";
+    QTest::newRow("Page Up at the top turns to the previous page's bottom")
+        << int(Qt::Key_PageUp) << none << "top" << 2 << "bottom";
+    QTest::newRow("Page Up elsewhere scrolls ten increments back") << int(Qt::Key_PageUp) << none << "bottom" << 3 << "-10";
+    QTest::newRow("Ctrl+Home goes to the first page") << int(Qt::Key_Home) << ctrl << "middle" << 1 << "same";
+    QTest::newRow("Ctrl+End goes to the last page") << int(Qt::Key_End) << ctrl << "middle" << 5 << "same";
+    QTest::newRow("Ctrl+Shift+Home scrolls to the top of the page") << int(Qt::Key_Home) << ctrlShift << "middle" << 3 << "top";
+    QTest::newRow("Ctrl+Shift+End scrolls to the bottom of the page") << int(Qt::Key_End) << ctrlShift << "middle" << 3 << "bottom";
+    QTest::newRow("End alone scrolls to the bottom of the page") << int(Qt::Key_End) << none << "middle" << 3 << "bottom";
+}
+
+void TestPreview::keyboardPaging()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, from);
+    QFETCH(int, page);
+    QFETCH(QString, to);
+    showPreview();
+    TF_Preview &p = *m_preview;
+    p.ppViewer1->SetZoomPercentage(150);
+    TViewerScrollBar bar = p.ppViewer1->VertScrollBar();
+    const int bottom = bar.Range() - p.ppViewer1->ClientHeight();
+    QVERIFY2(bottom > 20 * bar.Increment(),
+             qPrintable(QStringLiteral("range %1, view %2x%3").arg(bar.Range()).arg(p.ppViewer1->width()).arg(p.ppViewer1->ClientHeight())));
+    p.ppViewer1->GotoPage(3);
+    const int start = from == QStringLiteral("top") ? 0 : from == QStringLiteral("bottom") ? bottom : bottom / 2;
+    bar.SetPosition(start);
+
+    QTest::keyClick(p.NumEdit1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(p.ppViewer1->AbsolutePageNo(), page);
+    QCOMPARE(p.NumEdit1->Value(), (long double)page);
+    const int expected = to == QStringLiteral("top")      ? 0
+                         : to == QStringLiteral("bottom") ? bottom
+                         : to == QStringLiteral("+10")    ? start + 10 * bar.Increment()
+                         : to == QStringLiteral("-10")    ? start - 10 * bar.Increment()
+                                                          : start;
+    QCOMPARE(bar.Position(), expected);
+    QCOMPARE(focused(), p.NumEdit1);
+}
+
+void TestPreview::zoomList_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("percentage"); // 0 for a zoom setting
+    QTest::newRow("page width") << QStringLiteral("Largura da Página") << int(zsPageWidth) << 0;
+    QTest::newRow("whole page") << QStringLiteral("Página Inteira") << int(zsWholePage) << 0;
+    QTest::newRow("normal size is the percentage 100") << QStringLiteral("Tamanho Normal") << int(zsPercentage) << 100;
+    QTest::newRow("100%") << QStringLiteral("100%") << int(zsPercentage) << 100;
+    QTest::newRow("10%") << QStringLiteral("10%") << int(zsPercentage) << 10;
+    QTest::newRow("150%") << QStringLiteral("150%") << int(zsPercentage) << 150;
+}
+
+void TestPreview::zoomList()
+{
+    QFETCH(QString, item);
+    QFETCH(int, setting);
+    QFETCH(int, percentage);
+    showPreview();
+    TF_Preview &p = *m_preview;
+    // Start from another zoom, so that the choice shows.
+    p.ppViewer1->SetZoomPercentage(75);
+    const int index = p.AdrockComboBox1->findText(item);
+    QVERIFY(index >= 0);
+    p.AdrockComboBox1->setFocus();
+    p.AdrockComboBox1->setCurrentIndex(index);
+    emit p.AdrockComboBox1->activated(index);
+    QCOMPARE(int(p.ppViewer1->ZoomSetting()), setting);
+    if (percentage)
+        QCOMPARE(p.ppViewer1->ZoomPercentage(), percentage);
+    QCOMPARE(focused(), p.NumEdit1);
+    QCOMPARE(m_produced, 1);
+}
+
+void TestPreview::executeShowsModallyUntilEsc()
+{
+    std::unique_ptr<TF_Preview, FormDeleter> preview(forms::CreateForm<TF_Preview>());
+    int producedWhenOpen = -1;
+    int offeredPages = 0;
+    bool focusInField = false;
+    bool closedByEsc = false;
+    SetPrintSetupSeam([&](QPrinter &, int pages) {
+        offeredPages = pages;
+        return false;
+    });
+    testsupport::OnNextModal([&](QWidget *modal) {
+        QTimer::singleShot(5000, modal, [modal] { modal->close(); }); // never hang the run
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), preview->NumEdit1, 2000);
+        focusInField = true;
+        producedWhenOpen = m_produced;
+        QTest::keyClick(preview->NumEdit1, Qt::Key_P, Qt::ControlModifier);
+        QTest::keyClick(preview->NumEdit1, Qt::Key_Escape);
+        closedByEsc = !modal->isVisible();
+    });
+    preview->Execute(*m_report);
+    QVERIFY(focusInField);
+    QCOMPARE(producedWhenOpen, 1);
+    QCOMPARE(offeredPages, 5); // Ctrl+P printed: the print dialog was offered the report
+    QVERIFY(closedByEsc);
+    QCOMPARE(preview->ppViewer1->Report(), m_report.get());
+}
+
+QTEST_MAIN(TestPreview)
+#include "test_preview.moc"

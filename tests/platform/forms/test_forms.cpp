@@ -1,0 +1,262 @@
+// The toolkit's form and controls: handlers bound by name, create and show events, key
+// preview, context-menu shortcuts, modal results, focus moves by code and the data grid.
+
+#include "forms/Controls.h"
+#include "forms/Forms.h"
+#include "forms/Grids.h"
+
+#include "app/Application.h"
+#include "app/Dialogs.h"
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+struct FormDeleter {
+    void operator()(forms::TForm *f) const { forms::Free(f); }
+};
+
+class BaseWindow : public forms::TForm {
+public:
+    BaseWindow()
+    {
+        RegisterHandler(QStringLiteral("FormCreate"), [this](QObject *s) { FormCreate(s); });
+        RegisterHandler(QStringLiteral("ButtonClick"), [this](QObject *s) { ButtonClick(s); });
+        Button = new forms::TSpeedButton(this);
+        Button->OnClick = Handler(QStringLiteral("ButtonClick"));
+        OnCreate = Handler(QStringLiteral("FormCreate"));
+    }
+    virtual void FormCreate(QObject *) { Log << QStringLiteral("base create"); }
+    virtual void ButtonClick(QObject *) { Log << QStringLiteral("base click"); }
+    forms::TSpeedButton *Button;
+    QStringList Log;
+};
+
+class DerivedWindow : public BaseWindow {
+public:
+    DerivedWindow()
+    {
+        Extra = new forms::TEdit(this);
+        Extra->setObjectName(QStringLiteral("Extra"));
+    }
+    void FormCreate(QObject *s) override
+    {
+        BaseWindow::FormCreate(s);
+        Log << QStringLiteral("derived create sees ") + Extra->objectName();
+    }
+    void ButtonClick(QObject *) override { Log << QStringLiteral("derived click"); }
+    forms::TEdit *Extra;
+};
+
+void ShowActive(QWidget *w)
+{
+    w->show();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+} // namespace
+
+class TestForms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        app::Application()->ProcessMessages();
+        QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    }
+
+    void mostDerivedHandlerTakesTheBasesPlace()
+    {
+        std::unique_ptr<DerivedWindow, FormDeleter> w(forms::CreateForm<DerivedWindow>());
+        w->Button->Click();
+        QCOMPARE(w->Log, (QStringList{"base create", "derived create sees Extra", "derived click"}));
+        // Showing does not run the create event a second time.
+        w->show();
+        QCOMPARE(w->Log.size(), 3);
+    }
+
+    void destroyEventSeesTheWholeWindow_data()
+    {
+        QTest::addColumn<bool>("release");
+        QTest::newRow("freed now") << false;
+        QTest::newRow("released after the pending events") << true;
+    }
+    void destroyEventSeesTheWholeWindow()
+    {
+        QFETCH(bool, release);
+        auto *w = forms::CreateForm<DerivedWindow>();
+        QString seen;
+        w->OnDestroy = [&seen, w](QObject *) { seen = w->Extra->objectName(); };
+        if (release) {
+            w->Release();
+            QVERIFY(seen.isEmpty());
+            app::Application()->ProcessMessages();
+        } else {
+            forms::Free(w);
+        }
+        QCOMPARE(seen, QStringLiteral("Extra"));
+    }
+
+    void keyPreviewSeesKeysFirst_data()
+    {
+        QTest::addColumn<QString>("formAnswer");
+        QTest::addColumn<QString>("fieldText");
+        QTest::newRow("a key the form leaves alone") << "" << "a";
+        QTest::newRow("a key the form swallows") << "swallow" << "";
+        QTest::newRow("a key the form replaces") << "b" << "b";
+    }
+    void keyPreviewSeesKeysFirst()
+    {
+        QFETCH(QString, formAnswer);
+        QFETCH(QString, fieldText);
+        std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
+        auto *edit = new forms::TEdit(form.get());
+        QStringList order;
+        form->KeyPreview = true;
+        form->OnKeyPress = [&](QObject *sender, QChar &key) {
+            QCOMPARE(sender, form.get());
+            order << QStringLiteral("form");
+            if (formAnswer == QStringLiteral("swallow"))
+                key = QChar();
+            else if (!formAnswer.isEmpty())
+                key = formAnswer.at(0);
+        };
+        edit->OnKeyPress = [&](QObject *, QChar &) { order << QStringLiteral("field"); };
+        ShowActive(form.get());
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, {}, 0);
+        QCOMPARE(edit->text(), fieldText);
+        QCOMPARE(order.first(), QStringLiteral("form"));
+    }
+
+    void menuShortcutsWorkFromAnyControl()
+    {
+        std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
+        auto *menu = new forms::TPopupMenu(form.get());
+        auto *zoom = menu->AddItem(QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        menu->AddItem(QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+        form->SetPopupMenu(menu);
+        int zooms = 0;
+        zoom->OnClick = [&](QObject *sender) {
+            QCOMPARE(sender, zoom);
+            ++zooms;
+        };
+        auto *edit = new forms::TEdit(form.get());
+        ShowActive(form.get());
+        edit->setFocus();
+        // The edit would take Ctrl+Z as undo; the window's menu comes first.
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(zooms, 1);
+        QCOMPARE(edit->text(), QStringLiteral("12"));
+        // An item without handler takes its key and does nothing: Esc does not close.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(form->isVisible());
+    }
+
+    void modalResultEndsTheModalShowing_data()
+    {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<int>("returned");
+        QTest::newRow("a result closes with it") << int(app::mrOk) << int(app::mrOk);
+        QTest::newRow("closing counts as cancel") << -1 << int(app::mrCancel);
+    }
+    void modalResultEndsTheModalShowing()
+    {
+        QFETCH(int, set);
+        QFETCH(int, returned);
+        std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
+        testsupport::OnNextModal([&](QWidget *) {
+            if (set < 0)
+                form->Close();
+            else
+                form->SetModalResult(set);
+        });
+        QCOMPARE(form->ShowModal(), returned);
+    }
+
+    void leaveErrorComesBackFromTheFocusMove()
+    {
+        testsupport::MessageRecorder messages;
+        std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
+        auto *edit = new forms::TEdit(form.get());
+        auto *other = new forms::TEdit(form.get());
+        edit->OnExit = [](QObject *) { throw std::runtime_error("saída recusada"); };
+        ShowActive(form.get());
+        edit->setFocus();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, form->SetActiveControl(nullptr));
+        QVERIFY(messages.texts().isEmpty());
+        // Moved by the user, the same error goes to the error event.
+        edit->setFocus();
+        other->setFocus();
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("saída recusada")});
+    }
+
+    void gridFetchesRowsOnDemand()
+    {
+        sqlite3 *handle = nullptr;
+        sqlite3_open(":memory:", &handle);
+        {
+            db::TDatabase database;
+            database.SetDriverName(QStringLiteral("PLAIN"));
+            database.SetDatabaseName(QStringLiteral("Grid_Base"));
+            database.SetHandle(handle);
+            db::TQuery query(QStringLiteral("Grid_Base"));
+            query.SQL << QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000)")
+                      << QStringLiteral("select i, i * 2 as dobro from n");
+            forms::TDataSource source;
+            source.SetDataSet(&query);
+            forms::TDBGrid grid;
+            grid.resize(300, 200);
+            grid.SetDataSource(&source);
+            query.Open();
+            QCOMPARE(grid.ColumnCount(), 2);
+            QVERIFY(grid.Model()->rowCount() < 5000);
+            QVERIFY(grid.Model()->canFetchMore(QModelIndex()));
+            grid.SetSelectedIndex(1);
+            QCOMPARE(grid.SelectedIndex(), 1);
+            while (grid.Model()->canFetchMore(QModelIndex()))
+                grid.Model()->fetchMore(QModelIndex());
+            QCOMPARE(grid.Model()->rowCount(), 5000);
+            QCOMPARE(grid.Model()->data(grid.Model()->index(4999, 1), Qt::DisplayRole).toInt(), 10000);
+            query.Close();
+            QCOMPARE(grid.Model()->rowCount(), 0);
+            database.SetHandle(nullptr);
+        }
+        sqlite3_close(handle);
+    }
+
+    void dockedControlsFillTheirParent()
+    {
+        QWidget parent;
+        parent.resize(200, 100);
+        auto *top = new QWidget(&parent);
+        top->resize(10, 30);
+        auto *bottom = new QWidget(&parent);
+        bottom->resize(10, 3);
+        auto *client = new QWidget(&parent);
+        forms::SetAlign(top, forms::TAlign::alTop);
+        forms::SetAlign(bottom, forms::TAlign::alBottom);
+        forms::SetAlign(client, forms::TAlign::alClient);
+        forms::ArrangeAligned(&parent);
+        QCOMPARE(top->geometry(), QRect(0, 0, 200, 30));
+        QCOMPARE(bottom->geometry(), QRect(0, 97, 200, 3));
+        QCOMPARE(client->geometry(), QRect(0, 30, 200, 67));
+    }
+};
+
+QTEST_MAIN(TestForms)
+#include "test_forms.moc"
