@@ -122,8 +122,9 @@ private slots:
         exec(other.get(), "UPDATE orvix.MENSAGEM_ERRO SET MENSAGEM = 'Divisão por zero no cálculo.' WHERE ORDEM = 70");
         QCOMPARE(a.value(translate, QStringLiteral("texto"), QStringLiteral("ORA-01476: divisor is equal to zero")),
                  QStringLiteral("Divisão por zero no cálculo."));
+        // an unknown message still says what failed
         QCOMPARE(a.value(translate, QStringLiteral("texto"), QStringLiteral("ORA-99999: algo novo\nlinha 2")),
-                 QStringLiteral("ORA-99999: algo novo\nlinha 2"));
+                 QStringLiteral("Não foi possível concluir a operação. O banco de dados informou: ORA-99999: algo novo"));
     }
 
     void setRole_data()

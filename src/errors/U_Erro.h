@@ -1,0 +1,53 @@
+#pragma once
+// TF_Erro: the one message dialog through which every error that escapes an event handler of
+// the module reaches the user. Its Translate is the application's error event: the normal
+// path shows the database's Portuguese wording of the raw message and keeps the raw text for
+// support; an error of the online accounting integration lists the accounting
+// inconsistencies instead.
+
+#include "forms/Controls.h"
+#include "forms/Forms.h"
+
+#include <QLabel>
+#include <QString>
+
+#include <exception>
+
+class TF_ProcessarContabilizacaoInconsistencia;
+
+class TF_Erro : public forms::TForm {
+    Q_OBJECT
+public:
+    explicit TF_Erro(QWidget *owner = nullptr);
+    ~TF_Erro() override;
+
+    QLabel *Image1;
+    forms::TSpeedButton *SpeedButton1;
+    QLabel *Image2;
+    forms::TMemo *Memo1;
+    forms::TPopupMenu *PopupMenu1;
+    forms::TMenuItem *Copiarinformaestcnicas1;
+    forms::TMenuItem *Fechar1;
+
+    QString sMensagemTecnica;
+
+    void Translate(QObject *Sender, const std::exception &E);
+    void SpeedButton1Click(QObject *Sender);
+    void Copiarinformaestcnicas1Click(QObject *Sender);
+
+    // The five lines that the copy action puts on the clipboard.
+    QString InformacoesTecnicas() const;
+
+    // The pictures of the layout, drawn here.
+    static QPixmap FundoMensagem();
+    static QPixmap SinalAviso();
+
+private:
+    void CaminhoNormal(const QString &mensagem);
+    void CaminhoContabil();
+};
+
+// The dialog created at start-up; empty before it and after release.
+extern TF_Erro *F_Erro;
+// The listing of the accounting path while it exists.
+extern TF_ProcessarContabilizacaoInconsistencia *F_ProcessarContabilizacaoInconsistencia;
