@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -89,6 +90,20 @@ private slots:
                                 "3,Gama,100,1000,10,100,C,ORVIX\r\n"));
     }
 
+    void pdfReadsBack()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("curva.pdf"));
+        const Result r = run(baseArgs() << "--pdf" << pdf);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished());
+        const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        for (const char *expected : {"Curva ABC de Fornecedores", "( 1) Matriz", "01/01/2025 a 31/01/2025",
+                                     "A 80% , B 95%", "Curva A", "700,50", "SubTotal", "Total 1.000,00", "Beta"})
+            QVERIFY2(page.contains(QString::fromUtf8(expected)), qPrintable(expected + QStringLiteral(" not in: ") + page));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -106,7 +121,8 @@ private slots:
                                              << "Arquivo do esquema ORVIX não encontrado";
         QTest::newRow("malformed date") << with("--from", "2025-13-01") << 2 << "Data inválida em --from";
         QTest::newRow("date in the local format") << with("--to", "31/01/2025") << 2 << "Data inválida em --to";
-        QTest::newRow("unknown option") << (QStringList(base) << "--pdf" << "x.pdf") << 2 << "Opção desconhecida: --pdf";
+        QTest::newRow("unknown option") << (QStringList(base) << "--xls" << "x.xls") << 2 << "Opção desconhecida: --xls";
+        QTest::newRow("PDF into a folder") << (QStringList(base) << "--pdf" << m_dir.path()) << 2 << "é uma pasta";
         QTest::newRow("threshold that is not a number") << with("--a", "oitenta") << 2 << "Valor não numérico em --a";
         QTest::newRow("A greater than B") << with("--a", "96") << 2 << "A porcentagem \"A\" deve ser menor que a \"B\".";
         QTest::newRow("a threshold above 100")
@@ -128,5 +144,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCurvaAbc)
+QTEST_MAIN(TestCurvaAbc)
 #include "test_curvaabc.moc"

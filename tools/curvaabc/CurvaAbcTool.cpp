@@ -20,14 +20,15 @@ namespace {
 
 const char *const kUsage =
     "Uso: curvaabc [--database PASTA] --company N --from AAAA-MM-DD --to AAAA-MM-DD --a PCT --b PCT\n"
-    "              [--network] [--user NOME] [--csv ARQUIVO]\n"
+    "              [--network] [--user NOME] [--csv ARQUIVO] [--pdf ARQUIVO]\n"
     "  --database  pasta do banco de dados do host (padrão: o banco de demonstração)\n"
     "  --company   código da empresa; 0 para todas as empresas\n"
     "  --from/--to período de aprovação, inclusive\n"
     "  --a/--b     limites das curvas A e B, em porcentagem\n"
     "  --network   agrupa as filiais sob a matriz (considerar rede)\n"
     "  --user      usuário da sessão no banco (padrão ORVIX)\n"
-    "  --csv       grava as linhas do resultado neste arquivo CSV\n";
+    "  --csv       grava as linhas do resultado neste arquivo CSV\n"
+    "  --pdf       grava o relatório impresso neste arquivo PDF\n";
 
 // The same texts as the parameter window's checks.
 const QString kAGreaterThanB = QStringLiteral("A porcentagem \"A\" deve ser menor que a \"B\".");
@@ -44,6 +45,7 @@ struct Options {
     bool network = false;
     QString user = QStringLiteral("ORVIX");
     QString csv;
+    QString pdf;
 };
 
 struct UsageError {
@@ -88,7 +90,7 @@ Options parse(const QStringList &args)
             o.network = true;
             continue;
         }
-        static const QStringList withValue{"--database", "--company", "--from", "--to", "--a", "--b", "--user", "--csv"};
+        static const QStringList withValue{"--database", "--company", "--from", "--to", "--a", "--b", "--user", "--csv", "--pdf"};
         if (!withValue.contains(name))
             throw UsageError{QStringLiteral("Opção desconhecida: %1").arg(args[i])};
         if (!inlineValue) {
@@ -121,6 +123,10 @@ Options parse(const QStringList &args)
             if (value.isEmpty())
                 throw UsageError{QStringLiteral("Informe o nome do arquivo em --csv.")};
             o.csv = value;
+        } else if (name == QLatin1String("--pdf")) {
+            if (value.isEmpty())
+                throw UsageError{QStringLiteral("Informe o nome do arquivo em --pdf.")};
+            o.pdf = value;
         }
     }
     if (o.company < 0)
@@ -199,9 +205,11 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         err.flush();
         return 2;
     }
-    if (!o.csv.isEmpty() && QFileInfo(o.csv).isDir()) {
-        err << "curvaabc: " << QStringLiteral("%1 é uma pasta; informe um arquivo em --csv.").arg(o.csv) << '\n';
-        return 2;
+    for (const auto &[option, file] : {std::pair{"--csv", o.csv}, std::pair{"--pdf", o.pdf}}) {
+        if (!file.isEmpty() && QFileInfo(file).isDir()) {
+            err << "curvaabc: " << QStringLiteral("%1 é uma pasta; informe um arquivo em %2.").arg(file, QLatin1String(option)) << '\n';
+            return 2;
+        }
     }
 
     try {
@@ -290,10 +298,14 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Total"), -10).arg(all.suppliers, 12).arg(money(all.value), 20);
         if (csv)
             out << "CSV gravado em " << o.csv << '\n';
+        if (!o.pdf.isEmpty()) {
+            WriteReportPdf(o.pdf, o.company, o.from, o.to, *o.a, *o.b, o.network);
+            out << "PDF gravado em " << o.pdf << '\n';
+        }
         out.flush();
         return 0;
-    } catch (const db::EDatabaseError &e) {
-        err << "curvaabc: " << e.Message() << '\n';
+    } catch (const std::exception &e) {
+        err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
         err.flush();
         return 1;
     }

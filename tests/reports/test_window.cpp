@@ -1,0 +1,496 @@
+// The supplier ABC window: its run against the thresholds, the header captions, the company
+// choice, preview against printer, and the pages the report produces.
+
+#include "reports/U_RCurvaABC_Fornecedor.h"
+
+#include "app/Application.h"
+#include "app/FormatSettings.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "forms/DBControls.h"
+#include "forms/NumEdit.h"
+#include "forms/U_Preview.h"
+#include "hostdb/HostDatabase.h"
+#include "report/Layout.h"
+#include "report/Report.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+// Four suppliers of company 1 worth 500, 300, 150 and 50 in January 2025 (shares 50, 30, 15
+// and 5; running sums 50, 80, 95, 100), and one of company 2.
+class Host {
+public:
+    Host() : m_handle(hostdb::OpenMemoryHostDatabase(QStringLiteral("TESTE")))
+    {
+        hostdb::RegisterOracleDriver();
+        m_db.SetDatabaseName(QStringLiteral("Data_Base"));
+        m_db.SetHandle(m_handle.get());
+        exec("INSERT INTO orvix_fis.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'ALFA'), (2, 'BETA')");
+        exec("INSERT INTO orvix.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('TESTE', 1), ('TESTE', 2)");
+        int number = 0;
+        for (auto [code, value] : {std::pair{10, 500}, {20, 300}, {30, 150}, {40, 50}})
+            order(++number, code, value, 1);
+        order(++number, 50, 1000, 2);
+        SetCompany(1);
+    }
+    ~Host() { m_db.SetHandle(nullptr); }
+
+    sqlite3 *handle() const { return m_handle.get(); }
+    void SetCompany(int company) { hostdb::SetSessionValue(handle(), QStringLiteral("EMPRESA"), company); }
+
+    void exec(const QString &sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err);
+            sqlite3_free(err);
+            QFAIL(qPrintable(msg + QStringLiteral(" in: ") + sql));
+        }
+    }
+    void exec(const char *sql) { exec(QString::fromUtf8(sql)); }
+
+    void SetLogo(bool present)
+    {
+        if (!present) {
+            exec("UPDATE orvix_fis.EMPRESA SET LOGOTIPO = NULL");
+            return;
+        }
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        exec(QStringLiteral("UPDATE orvix_fis.EMPRESA SET LOGOTIPO = x'%1' WHERE CODIGO_EMPRESA = 1")
+                 .arg(QString::fromLatin1(bytes.toHex())));
+    }
+
+    // Statements the connection runs while counting is on.
+    int statements = 0;
+    void CountStatements(bool on)
+    {
+        statements = 0;
+        if (on)
+            sqlite3_trace_v2(handle(), SQLITE_TRACE_STMT, [](unsigned, void *ctx, void *, void *) {
+                ++static_cast<Host *>(ctx)->statements;
+                return 0;
+            }, this);
+        else
+            sqlite3_trace_v2(handle(), 0, nullptr, nullptr);
+    }
+
+private:
+    void order(int number, int supplier, int value, int company)
+    {
+        exec(QStringLiteral("INSERT INTO orvix_mat.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL) VALUES (%1, 'FORNECEDOR %1')")
+                 .arg(supplier));
+        exec(QStringLiteral("INSERT INTO orvix_mat.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, "
+                            "CODIGO_FORNECEDOR, APROVADO, DATA_APROVADO, DATA_CRIACAO, FRETE, DESCONTO, TIPO_DESCONTO, "
+                            "ACRESCIMOS, TIPO_ACRESCIMO) VALUES (2025, %1, %2, %3, 'S', '2025-01-10 10:00:00', "
+                            "'2025-01-02 08:00:00', 0, 0, 'V', 0, 'V')")
+                 .arg(number).arg(company).arg(supplier));
+        exec(QStringLiteral("INSERT INTO orvix_mat.ITEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, SEQUENCIA, "
+                            "QUANTIDADE, VALOR_UNITARIO, PERCENTUAL_IPI, VALOR_TOTAL) VALUES (2025, %1, 1, 1, %2, 0, %2)")
+                 .arg(number).arg(value));
+    }
+
+    hostdb::HandlePtr m_handle;
+    db::TDatabase m_db;
+};
+
+struct FormDeleter {
+    void operator()(forms::TForm *f) const { forms::Free(f); }
+};
+using WindowPtr = std::unique_ptr<TF_RCurvaABC_Fornecedor, FormDeleter>;
+
+// The window shown, with the January period and the thresholds set.
+WindowPtr OpenWindow(double a, double b)
+{
+    WindowPtr w(forms::CreateForm<TF_RCurvaABC_Fornecedor>());
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    w->EdtDataInicial->SetDate(QDate(2025, 1, 1));
+    w->EdtDataFinal->SetDate(QDate(2025, 1, 31));
+    w->EdtCurvaA->SetValue(a);
+    w->EdtCurvaB->SetValue(b);
+    return w;
+}
+
+// Clicks the preview button and closes the preview as soon as it has produced the report.
+// Returns whether a preview opened.
+bool RunPreview(TF_RCurvaABC_Fornecedor &w)
+{
+    // Shared with the closer, which stays armed when no preview opens.
+    auto armed = std::make_shared<bool>(true);
+    auto opened = std::make_shared<bool>(false);
+    testsupport::OnNextModal(
+        [armed, opened](QWidget *modal) {
+            auto *preview = qobject_cast<TF_Preview *>(modal);
+            if (!*armed || !preview)
+                return;
+            *opened = true;
+            QTRY_VERIFY(preview->Executed);
+            preview->Close();
+        },
+        3000);
+    QTest::mouseClick(w.B_Visualiza, Qt::LeftButton);
+    *armed = false;
+    return *opened;
+}
+
+// The document's bands as lines: band name, then the texts its data elements printed.
+QStringList Bands(const report::TDocument &doc)
+{
+    QStringList out;
+    for (int pageNo = 1; pageNo <= doc.PageCount(); ++pageNo)
+        for (const report::TPlacedBand &placed : doc.Pages()[size_t(pageNo - 1)].Bands) {
+            QStringList texts;
+            const auto &elements = placed.Band->Elements();
+            for (size_t i = 0; i < elements.size(); ++i) {
+                const report::TElement *e = elements[i].get();
+                if (!dynamic_cast<const report::TDBText *>(e) && !dynamic_cast<const report::TDBCalc *>(e))
+                    continue;
+                const QString text = doc.TextOf(placed, i, pageNo);
+                if (!text.isEmpty())
+                    texts << text;
+            }
+            out << (placed.Band->Name + QLatin1Char(' ') + texts.join(QLatin1Char('|'))).trimmed();
+        }
+    return out;
+}
+
+double ParseAmount(const QString &text)
+{
+    QString t = text;
+    t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble();
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        testsupport::UseBrazilianLocale();
+        app::FormatSettings().DecimalSeparator = u',';
+        app::FormatSettings().ThousandSeparator = u'.';
+        iConsiderarRede = 0;
+    }
+    void cleanup()
+    {
+        report::SetPrintSetupSeam({});
+        app::Application()->ProcessMessages();
+        QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    }
+
+    void runAgainstThresholds_data()
+    {
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("statementRuns");
+        QTest::addColumn<QString>("classes");
+
+        QTest::newRow("both zero: every supplier is class C") << 0.0 << 0.0 << "" << true << "C";
+        QTest::newRow("80 and 80: class B stays empty") << 80.0 << 80.0 << "" << true << "A,C";
+        QTest::newRow("60 and 90: three classes") << 60.0 << 90.0 << "" << true << "A,B,C";
+        QTest::newRow("90 and 80: first message, no database access") << 90.0 << 80.0 << kMsgCurvaAMaiorQueB << false << "";
+        QTest::newRow("90 and 120: the statement runs, then the second message")
+            << 90.0 << 120.0 << kMsgCurvaAcimaDe100 << true << "";
+        QTest::newRow("120 and 150: the second message") << 120.0 << 150.0 << kMsgCurvaAcimaDe100 << true << "";
+        QTest::newRow("100 and 100: accepted") << 100.0 << 100.0 << "" << true << "A";
+    }
+    void runAgainstThresholds()
+    {
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(QString, message);
+        QFETCH(bool, statementRuns);
+        QFETCH(QString, classes);
+
+        Host host;
+        testsupport::MessageRecorder messages;
+        WindowPtr w = OpenWindow(a, b);
+        w->ck_considerar_rede->setChecked(true);
+        host.CountStatements(true);
+        // Shared with the closer, which stays armed after a run that opens no preview.
+        struct Seen {
+            bool armed = true;
+            bool opened = false;
+            QStringList classes;
+        };
+        auto seen = std::make_shared<Seen>();
+        TF_RCurvaABC_Fornecedor *window = w.get();
+        testsupport::OnNextModal(
+            [seen, window](QWidget *modal) {
+                auto *preview = qobject_cast<TF_Preview *>(modal);
+                if (!seen->armed || !preview)
+                    return;
+                seen->opened = true;
+                QTRY_VERIFY(preview->Executed);
+                QVERIFY(window->BotaoClicado);
+                for (const QString &line : Bands(*window->ppReport1->Produce()))
+                    if (line.startsWith(QStringLiteral("ppGroup1Header")))
+                        seen->classes << line.section(QLatin1Char(' '), 1);
+                preview->Close();
+            },
+            3000);
+        QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
+        seen->armed = false;
+        const bool opened = seen->opened;
+        const QStringList produced = seen->classes;
+        const int statements = host.statements;
+        host.CountStatements(false);
+
+        QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(statements > 0, statementRuns);
+        QCOMPARE(opened, message.isEmpty());
+        QCOMPARE(produced.join(QLatin1Char(',')), classes);
+        QVERIFY(!w->BotaoClicado);
+        if (!message.isEmpty())
+            QCOMPARE(w->ActiveControl(), static_cast<QWidget *>(w->EdtCurvaA));
+        // The network choice is written only by a run that passed the first check.
+        QCOMPARE(iConsiderarRede, statementRuns ? 1 : 0);
+        // After a preview the query is closed and the preview released.
+        if (opened) {
+            QVERIFY(!w->q_Relatorio->Active());
+            QVERIFY(F_Preview == nullptr);
+            app::Application()->ProcessMessages();
+            QVERIFY(w->findChildren<TF_Preview *>().isEmpty());
+        }
+    }
+
+    void controlsSitWhereTheLayoutPutsThem()
+    {
+        Host host;
+        WindowPtr w(forms::CreateForm<TF_RCurvaABC_Fornecedor>());
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const std::vector<std::pair<QWidget *, QRect>> places{
+            {w->cbEmpresa, QRect(112, 56, 314, 21)},      {w->EdtDataInicial, QRect(112, 82, 105, 21)},
+            {w->EdtDataFinal, QRect(225, 82, 105, 21)},   {w->EdtCurvaA, QRect(112, 108, 52, 21)},
+            {w->EdtCurvaB, QRect(112, 132, 52, 21)},      {w->ck_considerar_rede, QRect(113, 158, 105, 17)},
+        };
+        QWidget *previous = nullptr;
+        for (const auto &[control, rect] : places) {
+            QCOMPARE(control->geometry(), rect);
+            if (previous) {
+                previous->setFocus();
+                w->SelectNext();
+                QCOMPARE(QApplication::focusWidget(), control);
+            }
+            previous = control;
+        }
+        QCOMPARE(w->EdtCurvaA->text(), QStringLiteral("0,00"));
+        QVERIFY(!w->ck_considerar_rede->isChecked());
+        QCOMPARE(w->EdtDataInicial->Date(), QDate::currentDate());
+        QCOMPARE(w->EdtDataFinal->Date(), QDate::currentDate());
+    }
+
+    void headerCaptionsAreTheControlsTexts()
+    {
+        Host host;
+        WindowPtr w = OpenWindow(0, 90);
+        w->EdtCurvaA->setFocus();
+        QTest::keyClicks(w->EdtCurvaA, QStringLiteral("80"));
+        QVERIFY(RunPreview(*w));
+        auto caption = [&](const char *name) {
+            return static_cast<report::TLabel *>(w->ppReport1->FindElement(QString::fromLatin1(name)))->Caption;
+        };
+        QCOMPARE(caption("lbCodEmp"), w->cbEmpresa->Text());
+        QVERIFY(caption("lbCodEmp").endsWith(QStringLiteral("ALFA")));
+        QCOMPARE(caption("lbDataInicial"), QStringLiteral("01/01/2025 a"));
+        QCOMPARE(caption("lbDataFinal"), QStringLiteral("31/01/2025"));
+        QCOMPARE(caption("pplbCurva"), QStringLiteral("A 80% , B 90,00%"));
+    }
+
+    void companyChoice_data()
+    {
+        QTest::addColumn<int>("sessionCompany");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QString>("shownAtStart");
+        QTest::addColumn<double>("boundCompany");
+        QTest::addColumn<QString>("header");
+
+        QTest::newRow("the session's company is preselected") << 1 << -1 << "ALFA" << 1.0 << "ALFA";
+        QTest::newRow("<Todas> chosen gives company 0") << 1 << 0 << "ALFA" << 0.0 << " <Todas>";
+        QTest::newRow("a company missing from the list shows nothing and runs the first entry")
+            << 7 << -1 << "" << 0.0 << " <Todas>";
+    }
+    void companyChoice()
+    {
+        QFETCH(int, sessionCompany);
+        QFETCH(int, chosen);
+        QFETCH(QString, shownAtStart);
+        QFETCH(double, boundCompany);
+        QFETCH(QString, header);
+
+        Host host;
+        host.SetCompany(sessionCompany);
+        WindowPtr w = OpenWindow(60, 90);
+        if (shownAtStart.isEmpty())
+            QCOMPARE(w->cbEmpresa->Text(), QString());
+        else
+            QVERIFY2(w->cbEmpresa->Text().endsWith(shownAtStart), qPrintable(w->cbEmpresa->Text()));
+        if (chosen >= 0) {
+            const int index = w->cbEmpresa->findText(QStringLiteral(" <Todas>"));
+            w->cbEmpresa->setCurrentIndex(index);
+            emit w->cbEmpresa->activated(index);
+        }
+        QVERIFY(RunPreview(*w));
+        QCOMPARE(w->q_Relatorio->ParamByName(QStringLiteral("CODIGO_EMPRESA")).Value().toDouble(), boundCompany);
+        auto *lbCodEmp = static_cast<report::TLabel *>(w->ppReport1->FindElement(QStringLiteral("lbCodEmp")));
+        QVERIFY(lbCodEmp->Caption.endsWith(header));
+    }
+
+    void printButtonGoesToThePrinter()
+    {
+        Host host;
+        WindowPtr w = OpenWindow(60, 90);
+        int printedPages = 0;
+        report::SetPrintSetupSeam([&](QPrinter &, int pages) {
+            printedPages = pages;
+            return false;
+        });
+        QTest::mouseClick(w->B_Imprime, Qt::LeftButton);
+        QCOMPARE(printedPages, 1);
+        QVERIFY(w->findChildren<TF_Preview *>().isEmpty());
+        QCOMPARE(w->ppReport1->DeviceType, QStringLiteral("Printer"));
+    }
+
+    void producedPages()
+    {
+        Host host;
+        WindowPtr w = OpenWindow(60, 90);
+        QVERIFY(RunPreview(*w));
+        const QStringList bands = Bands(*w->ppReport1->Produce());
+        const QStringList expected{
+            "ppHeaderBand1",
+            "ppGroup1Header A",
+            "ppDetailBand1 10|FORNECEDOR 10|500,00|50,00|50,00",
+            "ppGroup1Footer 500,00",
+            "ppGroup1Header B",
+            "ppDetailBand1 20|FORNECEDOR 20|300,00|30,00|80,00",
+            "ppGroup1Footer 300,00",
+            "ppGroup1Header C",
+            "ppDetailBand1 30|FORNECEDOR 30|150,00|15,00|95,00",
+            "ppDetailBand1 40|FORNECEDOR 40|50,00|5,00|100,00",
+            "ppGroup1Footer 200,00",
+            "ppSummaryBand1 1.000,00",
+            "ppFooterBand1 TESTE",
+        };
+        QCOMPARE(bands, expected);
+        double subtotals = 0;
+        for (const QString &line : bands.filter(QStringLiteral("ppGroup1Footer")))
+            subtotals += ParseAmount(line.section(QLatin1Char(' '), 1));
+        QCOMPARE(subtotals, ParseAmount(bands.filter(QStringLiteral("ppSummaryBand1")).first().section(QLatin1Char(' '), 1)));
+    }
+
+    void checkBoxFollowsTheNetworkOption_data()
+    {
+        QTest::addColumn<bool>("network");
+        QTest::newRow("network chosen") << true;
+        QTest::newRow("network not chosen") << false;
+    }
+    void checkBoxFollowsTheNetworkOption()
+    {
+        QFETCH(bool, network);
+        Host host;
+        WindowPtr w = OpenWindow(60, 90);
+        w->ck_considerar_rede->setChecked(network);
+        QVERIFY(RunPreview(*w));
+        auto *box = static_cast<report::TCheckBox *>(w->ppReport1->FindElement(QStringLiteral("myCheckBox1")));
+        QCOMPARE(box->Checked, network);
+    }
+
+    void logoIsLookedUpOncePerWindow_data()
+    {
+        QTest::addColumn<bool>("logoAtFirstRun");
+        QTest::newRow("a logo stays after it is removed") << true;
+        QTest::newRow("no logo is not asked for again") << false;
+    }
+    void logoIsLookedUpOncePerWindow()
+    {
+        QFETCH(bool, logoAtFirstRun);
+        Host host;
+        host.SetLogo(logoAtFirstRun);
+        WindowPtr w = OpenWindow(60, 90);
+        auto *image = static_cast<report::TImage *>(w->ppReport1->FindElement(QStringLiteral("ppImage1")));
+        QVERIFY(RunPreview(*w));
+        QCOMPARE(image->Picture.isNull(), !logoAtFirstRun);
+        host.SetLogo(!logoAtFirstRun);
+        QVERIFY(RunPreview(*w));
+        QCOMPARE(image->Picture.isNull(), !logoAtFirstRun);
+        // A new window looks it up again.
+        WindowPtr other = OpenWindow(60, 90);
+        QVERIFY(RunPreview(*other));
+        auto *otherImage = static_cast<report::TImage *>(other->ppReport1->FindElement(QStringLiteral("ppImage1")));
+        QCOMPARE(otherImage->Picture.isNull(), logoAtFirstRun);
+    }
+
+    void pdfReadsBack()
+    {
+        Host host;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("curva.pdf"));
+        WriteReportPdf(file, 1, QDate(2025, 1, 1), QDate(2025, 1, 31), 60, 90, true);
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(30000));
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        for (const char *expected : {"Curva ABC de Fornecedores", "ALFA", "01/01/2025 a", "31/01/2025", "A 60% , B 90%",
+                                     "Considerar Rede", "Curva A", "Curva B", "Curva C", "FORNECEDOR 40", "SubTotal",
+                                     "1.000,00", "Orvix - Sistemas Corporativos", "TESTE", "Página 1 de 1"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY(text.indexOf(QStringLiteral("FORNECEDOR 10")) < text.indexOf(QStringLiteral("FORNECEDOR 40")));
+    }
+
+    void pdfRefusesWhatTheWindowRefuses_data()
+    {
+        QTest::addColumn<int>("company");
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("A above B") << 1 << 90.0 << 80.0 << kMsgCurvaAMaiorQueB;
+        QTest::newRow("above 100") << 1 << 90.0 << 120.0 << kMsgCurvaAcimaDe100;
+        QTest::newRow("a company outside the user's list") << 7 << 60.0 << 90.0
+                                                            << "Empresa 7 não está na lista de empresas do usuário.";
+    }
+    void pdfRefusesWhatTheWindowRefuses()
+    {
+        QFETCH(int, company);
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(QString, error);
+        Host host;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("curva.pdf"));
+        try {
+            WriteReportPdf(file, company, QDate(2025, 1, 1), QDate(2025, 1, 31), a, b, false);
+            QFAIL("no error");
+        } catch (const std::exception &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), error);
+        }
+        QVERIFY(!QFile::exists(file));
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"
