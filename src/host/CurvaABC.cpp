@@ -1,0 +1,153 @@
+#include "CurvaABC.h"
+
+#include "app/Application.h"
+#include "app/Dialogs.h"
+#include "app/FormatSettings.h"
+#include "data/U_Datamodule_Library.h"
+#include "data/U_ORVIX.h"
+#include "errors/U_Erro.h"
+#include "forms/Forms.h"
+#include "hostdb/HostDatabase.h"
+#include "reports/U_RCurvaABC_Fornecedor.h"
+
+#include <QDialog>
+#include <QEventLoop>
+
+#include <utility>
+
+namespace host {
+
+namespace {
+
+LocalClock &localClock()
+{
+    static LocalClock clock;
+    return clock;
+}
+
+QDateTime Now()
+{
+    return localClock() ? localClock()() : QDateTime::currentDateTime();
+}
+
+void ShowModal(QWidget *window)
+{
+    if (auto *form = qobject_cast<forms::TForm *>(window)) {
+        form->ShowModal();
+        return;
+    }
+    if (auto *dialog = qobject_cast<QDialog *>(window)) {
+        dialog->exec();
+        return;
+    }
+    QEventLoop loop;
+    QPointer<QWidget> guard(window);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    // a plain window has no modal loop of its own: wait until it is hidden or gone
+    struct Watcher : QObject {
+        QEventLoop *loop;
+        explicit Watcher(QEventLoop *l) : loop(l) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Hide || e->type() == QEvent::Destroy)
+                loop->quit();
+            return false;
+        }
+    } watcher(&loop);
+    window->installEventFilter(&watcher);
+    loop.exec();
+    if (guard)
+        guard->removeEventFilter(&watcher);
+}
+
+void Free(QWidget *window)
+{
+    if (auto *form = qobject_cast<forms::TForm *>(window))
+        forms::Free(form);
+    else
+        delete window;
+}
+
+template <class T>
+void FreeAndNil(T *&ref)
+{
+    delete std::exchange(ref, nullptr);
+}
+
+} // namespace
+
+ReportWindowFactory CreateReportWindow = CriarJanelaCurvaABC;
+QPointer<QWidget> F_RCurvaABC_Fornecedor;
+
+LocalClock SetLocalClock(LocalClock clock)
+{
+    return std::exchange(localClock(), std::move(clock));
+}
+
+void Startup()
+{
+    app::TApplication::EnsureQtApplication();
+    hostdb::RegisterOracleDriver();
+    app::TApplication *application = app::Application();
+    // The search dialogs come first in the creation order, once they exist.
+    F_Erro = application->CreateForm<TF_Erro>();
+    DataModule_Library = new TDataModule_Library(application);
+    app::FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+}
+
+void EnsureStarted()
+{
+    if (!DataModule_Library)
+        Startup();
+}
+
+void DBSync(sqlite3 *handle)
+{
+    app::TApplication *application = app::Application();
+    application->CreateHandle();
+    application->OnException = [](QObject *sender, const std::exception &e) {
+        // after LibExit the dialog is gone and the default display shows the error
+        if (F_Erro)
+            F_Erro->Translate(sender, e);
+        else
+            app::Application()->ShowException(e);
+    };
+    db::TDatabase &database = *DataModule_Library->Database1;
+    database.CloseDataSets();
+    database.Close();
+    database.SetHandle(handle);
+    const QString parametros = LerParametrosSessao();
+    database.SetHandle(nullptr);
+    database.SetParamsText(parametros);
+    database.SetHandle(handle);
+    DataModule_Library->siLangDispatcher_Main.ActiveLanguage =
+        app::StrToIntDef(database.ParamByName(QStringLiteral("LANGUAGE")), 1);
+}
+
+void Ex_F_RCurvaABC_Fornecedor(int modal)
+{
+    QWidget *window = CreateReportWindow(app::Application()->Handle());
+    F_RCurvaABC_Fornecedor = window;
+    if ((modal & 0xFF) == 0) {
+        window->show();
+        return;
+    }
+    const double servidor = DataHoraServidor();
+    const double local = DateTimeToDays(Now());
+    if (servidor - 0.125 > local || servidor + 0.125 < local)
+        app::MessageDlg(kAvisoRelogio, app::TMsgDlgType::mtWarning, app::mbOK);
+    else
+        ShowModal(window);
+    Free(window);
+}
+
+void LibExit()
+{
+    if (auto *erro = std::exchange(F_Erro, nullptr))
+        forms::Free(erro);
+    FreeAndNil(DataModule_Library);
+}
+
+} // namespace host

@@ -1,0 +1,43 @@
+#include "Exports.h"
+
+#include "CurvaABC.h"
+
+#include "app/Application.h"
+
+#include <exception>
+
+namespace {
+
+// Start-up runs while the host loads the library; nothing can be thrown from here, so a
+// failure is shown by the toolkit's default display and the host carries on.
+__attribute__((constructor)) void Load()
+{
+    try {
+        host::Startup();
+    } catch (const std::exception &e) {
+        app::Application()->ShowException(e);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+void DBSync(void *, void *connection, void *)
+{
+    host::EnsureStarted();
+    host::DBSync(static_cast<sqlite3 *>(connection));
+}
+
+void Ex_F_RCurvaABC_Fornecedor(void *, int modal)
+{
+    host::EnsureStarted();
+    host::Ex_F_RCurvaABC_Fornecedor(modal);
+}
+
+void LibExit(void)
+{
+    host::LibExit();
+}
+
+}

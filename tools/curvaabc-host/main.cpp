@@ -1,0 +1,202 @@
+// Plays the host application: opens a host database as a user, writes the session rows,
+// loads the module, hands over its connection, opens the report window and releases the
+// module again. Like a host written without Qt, it creates no Qt application of its own.
+
+#include "db/OracleDialect.h"
+#include "hostdb/HostDatabase.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using DBSyncFn = void (*)(void *, void *, void *);
+using OpenFn = void (*)(void *, int);
+using LibExitFn = void (*)();
+
+struct Options {
+    QString database = hostdb::DefaultDemoFolder();
+    QString user = QStringLiteral("ORVIX");
+    std::string library = CURVAABC_LIBRARY;
+    int modalFlag = 1;
+    QString language = QStringLiteral("1");
+    QString company = QStringLiteral("1");
+    // a database error that the report's run will meet, to show the error dialog's paths
+    std::string failure;
+};
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "uso: curvaabc-host [--database PASTA] [--user USUARIO] [--library ARQUIVO.so]\n"
+                 "                   [--modal-flag N] [--language N] [--company CODIGO]\n"
+                 "                   [--erro-contabil | --erro TEXTO]\n"
+                 "  --modal-flag 0 (ou 256) abre a janela sem modo; o padrão é 1 (modal).\n"
+                 "  --erro-contabil  a execução do relatório falha com um erro da integração contábil\n"
+                 "                   (CTB_ONLINE), que lista as inconsistências pendentes.\n"
+                 "  --erro TEXTO     a execução do relatório falha com o erro TEXTO do banco.\n");
+}
+
+Options Parse(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw std::invalid_argument("falta o valor de " + arg);
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            Usage();
+            std::exit(0);
+        }
+        if (arg == "--database")
+            o.database = QString::fromStdString(value());
+        else if (arg == "--user")
+            o.user = QString::fromStdString(value());
+        else if (arg == "--library")
+            o.library = value();
+        else if (arg == "--modal-flag")
+            o.modalFlag = std::stoi(value());
+        else if (arg == "--language")
+            o.language = QString::fromStdString(value());
+        else if (arg == "--company")
+            o.company = QString::fromStdString(value());
+        else if (arg == "--erro-contabil")
+            o.failure = "ORA-20001: CTB_ONLINE - a integração contábil encontrou inconsistências";
+        else if (arg == "--erro")
+            o.failure = value();
+        else
+            throw std::invalid_argument("opção desconhecida: " + arg);
+    }
+    return o;
+}
+
+void Exec(sqlite3 *db, const char *sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string message = err ? err : sqlite3_errmsg(db);
+        sqlite3_free(err);
+        throw std::runtime_error(message);
+    }
+}
+
+// The host's side of the hand-over: one row per connection parameter, in order.
+void WriteSession(sqlite3 *db, const std::vector<std::pair<QString, QString>> &params)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO orvix.ORVIX_SESSION (NAME, C_VALUE, N_VALUE) VALUES (?1, ?2, ?3)",
+                           -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    int order = 0;
+    for (const auto &[name, value] : params) {
+        const QByteArray n = ("*BDE*" + name).toUtf8();
+        const QByteArray v = value.toUtf8();
+        sqlite3_bind_text(st, 1, n.constData(), static_cast<int>(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, v.constData(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 3, ++order);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) {
+            sqlite3_finalize(st);
+            throw std::runtime_error(sqlite3_errmsg(db));
+        }
+    }
+    sqlite3_finalize(st);
+}
+
+void RaiseFailure(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const auto *message = static_cast<const std::string *>(sqlite3_user_data(ctx));
+    sqlite3_result_error(ctx, message->c_str(), -1);
+}
+
+// The ranking asks for the user's permission on every company; failing there makes the
+// report's run fail inside the module's window, where the error dialog takes it.
+void InjectFailure(sqlite3 *db, const std::string &message)
+{
+    static std::string kept;
+    kept = message;
+    const std::string name = db::OracleDialect::FunctionName("ORVIX.PERMISSAO_EMPRESA");
+    if (sqlite3_create_function_v2(db, name.c_str(), 1, SQLITE_UTF8, &kept, &RaiseFailure, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+template <class F>
+F Symbol(void *library, const char *name)
+{
+    void *p = dlsym(library, name);
+    if (!p)
+        throw std::runtime_error(std::string("símbolo não encontrado: ") + name);
+    return reinterpret_cast<F>(p);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options options;
+    try {
+        options = Parse(argc, argv);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "curvaabc-host: %s\n", e.what());
+        Usage();
+        return 2;
+    }
+
+    try {
+        hostdb::HandlePtr connection = hostdb::OpenHostDatabase(options.database, options.user);
+        // the host chooses its session's current company; the module works in that session
+        hostdb::SetSessionValue(connection.get(), QStringLiteral("EMPRESA"), options.company.toInt());
+        // written without a commit: the module reads and deletes them on this connection
+        Exec(connection.get(), "BEGIN");
+        WriteSession(connection.get(), {
+                                           {QStringLiteral("SERVER NAME"), options.database},
+                                           {QStringLiteral("USER NAME"), options.user},
+                                           {QStringLiteral("LANGUAGE"), options.language},
+                                           {QStringLiteral("DEFAULT COMPANY"), options.company},
+                                       });
+
+        void *library = dlopen(options.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            throw std::runtime_error(std::string("não foi possível carregar o módulo: ") + dlerror());
+        try {
+            Symbol<DBSyncFn>(library, "DBSync")(nullptr, connection.get(), nullptr);
+            // after the hand-over, which prepares the connection with the regular routines
+            if (!options.failure.empty())
+                InjectFailure(connection.get(), options.failure);
+            Symbol<OpenFn>(library, "Ex_F_RCurvaABC_Fornecedor")(nullptr, options.modalFlag);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "curvaabc-host: o módulo informou um erro: %s\n", e.what());
+            Symbol<LibExitFn>(library, "LibExit")();
+            dlclose(library);
+            Exec(connection.get(), "ROLLBACK");
+            return 1;
+        }
+        Symbol<LibExitFn>(library, "LibExit")();
+        dlclose(library);
+        // nothing of the visit needs keeping: the demo database stays as it was, pending
+        // accounting inconsistencies included
+        Exec(connection.get(), "ROLLBACK");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "curvaabc-host: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
