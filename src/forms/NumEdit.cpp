@@ -9,6 +9,7 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +42,10 @@ QString FixedDigits(Extended value, int decimals, bool &negative)
     const Extended scale = std::pow(10.0L, static_cast<Extended>(decimals));
     const Extended rounded = std::round(std::fabs(value) * scale);
     negative = value < 0 && rounded != 0;
+    // to_chars keeps "." whatever C locale the host process runs in
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.*Lf", decimals, rounded / scale);
-    return QString::fromLatin1(buffer);
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, rounded / scale, std::chars_format::fixed, decimals).ptr;
+    return QString::fromLatin1(buffer, end - buffer);
 }
 
 } // namespace
@@ -95,7 +97,10 @@ Extended TNumEdit::TextToValue(const QString &text)
     }
     QString plain = accumulator;
     plain.replace(separator, QChar(u'.'));
-    Extended value = std::strtold(plain.toLatin1().constData(), nullptr);
+    // from_chars reads "." whatever C locale the host process runs in
+    const QByteArray digits = plain.toLatin1();
+    Extended value = 0;
+    std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
     if (accumulator != QStringLiteral("0") && text.startsWith(QChar(u'-')))
         value = -value;
     return value;

@@ -1,11 +1,36 @@
 #include "Decimal.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace hostdb {
+
+std::string NumberText(double value, int significant)
+{
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, significant).ptr;
+    return std::string(buf, end);
+}
+
+std::string FixedText(double value, int decimals)
+{
+    char buf[512];
+    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals).ptr;
+    return std::string(buf, end);
+}
+
+double ParseNumber(const std::string &text)
+{
+    double value = 0;
+    const char *first = text.c_str();
+    if (*first == '+')
+        ++first;
+    std::from_chars(first, text.c_str() + text.size(), value);
+    return value;
+}
+
 namespace {
 
 enum class Mode { Round, Trunc };
@@ -16,8 +41,10 @@ constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // Works on the digits of the 15-significant-digit form.
 double viaDigits(double x, int n, Mode mode)
 {
+    // to_chars/from_chars, never printf/strtod: those follow the process's C locale, and a
+    // host running in a Brazilian locale would write and read "," as the decimal point.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", x);
+    *std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::scientific, 14).ptr = '\0';
     const char *p = buf;
     const bool negative = *p == '-';
     if (negative)
@@ -30,7 +57,7 @@ double viaDigits(double x, int n, Mode mode)
     // value = 0.digits x 10^(exponent + 1)
     const int keep = exponent + 1 + n;
     if (keep >= static_cast<int>(digits.size()))
-        return std::strtod(buf, nullptr);
+        return ParseNumber(buf);
     if (keep < 0)
         return 0.0;
     std::string kept = digits.substr(0, static_cast<size_t>(keep));
@@ -46,7 +73,7 @@ double viaDigits(double x, int n, Mode mode)
     if (kept.empty())
         return 0.0;
     std::string text = (negative ? "-" : "") + kept + "e" + std::to_string(exponent + 1 - keep);
-    const double r = std::strtod(text.c_str(), nullptr);
+    const double r = ParseNumber(text);
     return r == 0.0 ? 0.0 : r;
 }
 

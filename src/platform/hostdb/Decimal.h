@@ -3,9 +3,16 @@
 // decimals: the value's decimal form of 15 significant digits is rounded (halves away from
 // zero) or truncated at the given number of decimals (negative: left of the point).
 
+#include <string>
+
 namespace hostdb {
 
 double RoundDecimal(double value, int decimals = 0);
 double TruncDecimal(double value, int decimals = 0);
+
+// Number text with "." as the decimal point whatever the process's locale.
+std::string NumberText(double value, int significant = 15);
+std::string FixedText(double value, int decimals);
+double ParseNumber(const std::string &text);
 
 } // namespace hostdb

@@ -488,9 +488,7 @@ void trunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 std::string numberText(double v)
 {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
+    return NumberText(v, 15);
 }
 
 // A number model of '9's and '0's with an optional decimal point and an optional FM prefix.
@@ -512,9 +510,7 @@ bool formatNumber(double value, std::string model, std::string &out)
         return false;
     const int fracDigits = static_cast<int>(fracModel.size());
     const double rounded = RoundDecimal(value, fracDigits);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", fracDigits, std::fabs(rounded));
-    std::string digits(buf);
+    std::string digits = FixedText(std::fabs(rounded), fracDigits);
     std::string intPart = digits.substr(0, digits.find('.'));
     const std::string fracPart = fracDigits > 0 ? digits.substr(digits.find('.') + 1) : std::string();
     const size_t zeroFrom = intModel.find('0');
@@ -659,9 +655,7 @@ void sumResult(sqlite3_context *ctx, const SumState *st)
         sqlite3_result_double(ctx, std::round(total * p) / p);
         return;
     }
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.15g", total);
-    sqlite3_result_double(ctx, std::strtod(buf, nullptr));
+    sqlite3_result_double(ctx, ParseNumber(NumberText(total, 15)));
 }
 
 void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)

@@ -9,6 +9,9 @@
 #include <sqlite3.h>
 
 #include <QFile>
+
+#include <clocale>
+#include <string>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +77,31 @@ class TestHostDb : public QObject {
     }
 
 private slots:
+    void decimalsIgnoreTheProcessLocale_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("round to cents") << "select round(2.675, 2) from dual" << "2.68";
+        QTest::newRow("round of a share") << "select round(486317.23 * 100 / 264182437.01, 3) from dual" << "0.184";
+        QTest::newRow("sum of amounts") << "select sum(v) from (select 0.1 v union all select 0.2)" << "0.3";
+        QTest::newRow("number format") << "select to_char(7, '99') from dual" << "  7";
+    }
+
+    void decimalsIgnoreTheProcessLocale()
+    {
+        // A host may run with a Brazilian C locale, where printf writes "," as the decimal point.
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+        if (!std::setlocale(LC_NUMERIC, "pt_BR.UTF-8"))
+            QSKIP("the pt_BR.UTF-8 locale is not installed");
+        auto handle = hostdb::OpenMemoryHostDatabase();
+        Session a(QStringLiteral("L"), handle.get());
+        const QString got = a.value(statement);
+        std::setlocale(LC_NUMERIC, saved.c_str());
+        QCOMPARE(got, expected);
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
