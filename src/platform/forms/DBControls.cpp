@@ -111,4 +111,12 @@ TDateEdit::TDateEdit(QWidget *parent) : QDateEdit(parent)
     setDate(QDate::currentDate());
 }
 
+void TDateEdit::focusInEvent(QFocusEvent *event)
+{
+    QDateEdit::focusInEvent(event);
+    // Typing a whole date ("01012025") fills the day, the month and the year in turn, as in a
+    // masked date entry; that needs the day selected whenever the field is entered.
+    setSelectedSection(QDateTimeEdit::DaySection);
+}
+
 } // namespace forms

@@ -48,6 +48,9 @@ public:
     QDate Date() const { return date(); }
     void SetDate(const QDate &d) { setDate(d); }
     QString Text() const { return text(); }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
 };
 
 } // namespace forms
