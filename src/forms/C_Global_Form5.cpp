@@ -9,27 +9,9 @@ TF_Global_Form5::TF_Global_Form5(QWidget *owner) : forms::TForm(owner)
     Position = forms::TPosition::poScreenCenter;
     SetClientSize(398, 210);
 
-    Panel_ToolBar = new forms::TPanel(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->resize(width(), 37);
-    Panel_ToolBar->SetBevelOuter(forms::TBevelCut::bvNone);
-    forms::SetColor(Panel_ToolBar, forms::clWhite);
-    forms::SetAlign(Panel_ToolBar, forms::TAlign::alTop);
-
-    Panel_TopToolBar = new forms::TPanel(Panel_ToolBar);
-    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->resize(width(), 5);
-    Panel_TopToolBar->SetBevelOuter(forms::TBevelCut::bvNone);
-    forms::SetColor(Panel_TopToolBar, forms::clWhite);
-    forms::SetAlign(Panel_TopToolBar, forms::TAlign::alTop);
-
-    ToolBar1 = new forms::TToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->resize(width(), 30);
-    ToolBar1->ButtonWidth = 70;
-    ToolBar1->ButtonHeight = 26;
-    forms::SetColor(ToolBar1, forms::clWhite);
-    forms::SetAlign(ToolBar1, forms::TAlign::alTop);
+    Panel_ToolBar = forms::FlatPanel(this, QStringLiteral("Panel_ToolBar"), 37, forms::TAlign::alTop);
+    Panel_TopToolBar = forms::FlatPanel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"), 5, forms::TAlign::alTop);
+    ToolBar1 = forms::FlatToolBar(Panel_ToolBar, QStringLiteral("ToolBar1"), 70, 26);
 
     // Keeps the first button one pixel away from the left edge.
     Panel_Separator_1 = new forms::TPanel(ToolBar1);
@@ -39,11 +21,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget *owner) : forms::TForm(owner)
     forms::SetColor(Panel_Separator_1, forms::clWhite);
     ToolBar1->AddControl(Panel_Separator_1);
 
-    Bevel_Panel = new forms::TBevel(Panel_ToolBar);
-    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
-    Bevel_Panel->resize(width(), 3);
-    Bevel_Panel->Shape = forms::TBevelShape::bsBottomLine;
-    forms::SetAlign(Bevel_Panel, forms::TAlign::alBottom);
+    Bevel_Panel = forms::BottomLine(Panel_ToolBar, QStringLiteral("Bevel_Panel"));
 }
 
 TF_Global_Form5::~TF_Global_Form5() = default;

@@ -38,27 +38,9 @@ TF_Print_Form::TF_Print_Form(QWidget *owner) : forms::TForm(owner)
     RegisterHandler(QStringLiteral("B_SairClick"), [this](QObject *s) { B_SairClick(s); });
     RegisterHandler(QStringLiteral("B_ConfiguraClick"), [this](QObject *s) { B_ConfiguraClick(s); });
 
-    Panel_ToolBar = new forms::TPanel(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->resize(width(), 37);
-    Panel_ToolBar->SetBevelOuter(forms::TBevelCut::bvNone);
-    forms::SetColor(Panel_ToolBar, forms::clWhite);
-    forms::SetAlign(Panel_ToolBar, forms::TAlign::alTop);
-
-    Panel_TopToolBar = new forms::TPanel(Panel_ToolBar);
-    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->resize(width(), 5);
-    Panel_TopToolBar->SetBevelOuter(forms::TBevelCut::bvNone);
-    forms::SetColor(Panel_TopToolBar, forms::clWhite);
-    forms::SetAlign(Panel_TopToolBar, forms::TAlign::alTop);
-
-    ToolBar1 = new forms::TToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->resize(width(), 30);
-    ToolBar1->ButtonWidth = 87;
-    ToolBar1->ButtonHeight = 26;
-    forms::SetColor(ToolBar1, forms::clWhite);
-    forms::SetAlign(ToolBar1, forms::TAlign::alTop);
+    Panel_ToolBar = forms::FlatPanel(this, QStringLiteral("Panel_ToolBar"), 37, forms::TAlign::alTop);
+    Panel_TopToolBar = forms::FlatPanel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"), 5, forms::TAlign::alTop);
+    ToolBar1 = forms::FlatToolBar(Panel_ToolBar, QStringLiteral("ToolBar1"), 87, 26);
 
     B_Visualiza = ToolBarButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                                 QStringLiteral("Exibe o relatório no vídeo"));
@@ -71,11 +53,7 @@ TF_Print_Form::TF_Print_Form(QWidget *owner) : forms::TForm(owner)
                            QStringLiteral("Fecha a tela"));
     ToolBar1->AddControl(B_Sair);
 
-    Bevel_Panel = new forms::TBevel(Panel_ToolBar);
-    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
-    Bevel_Panel->resize(width(), 3);
-    Bevel_Panel->Shape = forms::TBevelShape::bsBottomLine;
-    forms::SetAlign(Bevel_Panel, forms::TAlign::alBottom);
+    Bevel_Panel = forms::BottomLine(Panel_ToolBar, QStringLiteral("Bevel_Panel"));
 
     PrintDialog1 = new forms::TPrintDialog(this);
     PrintDialog1->setObjectName(QStringLiteral("PrintDialog1"));

@@ -9,6 +9,39 @@
 
 namespace forms {
 
+TPanel *FlatPanel(QWidget *parent, const QString &name, int height, TAlign align)
+{
+    auto *panel = new TPanel(parent);
+    panel->setObjectName(name);
+    panel->resize(parent->width(), height);
+    panel->SetBevelOuter(TBevelCut::bvNone);
+    SetColor(panel, clWhite);
+    SetAlign(panel, align);
+    return panel;
+}
+
+TToolBar *FlatToolBar(QWidget *parent, const QString &name, int buttonWidth, int buttonHeight)
+{
+    auto *bar = new TToolBar(parent);
+    bar->setObjectName(name);
+    bar->resize(parent->width(), 30);
+    bar->ButtonWidth = buttonWidth;
+    bar->ButtonHeight = buttonHeight;
+    SetColor(bar, clWhite);
+    SetAlign(bar, TAlign::alTop);
+    return bar;
+}
+
+TBevel *BottomLine(QWidget *parent, const QString &name)
+{
+    auto *bevel = new TBevel(parent);
+    bevel->setObjectName(name);
+    bevel->resize(parent->width(), 3);
+    bevel->Shape = TBevelShape::bsBottomLine;
+    SetAlign(bevel, TAlign::alBottom);
+    return bevel;
+}
+
 void SetColor(QWidget *control, const QColor &color)
 {
     QPalette p = control->palette();

@@ -112,6 +112,13 @@ private:
     std::vector<QWidget *> m_controls;
 };
 
+// The strips the windows' tool bars are built from: white, without bevel, docked to `align`
+// with the given height.
+TPanel *FlatPanel(QWidget *parent, const QString &name, int height, TAlign align);
+TToolBar *FlatToolBar(QWidget *parent, const QString &name, int buttonWidth, int buttonHeight);
+// The line under a tool bar, docked to the bottom of its panel.
+TBevel *BottomLine(QWidget *parent, const QString &name);
+
 // A context-menu item; its shortcut works through the window that owns the menu.
 class TMenuItem : public QAction {
     Q_OBJECT
