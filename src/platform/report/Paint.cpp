@@ -43,23 +43,9 @@ public:
         const QFontMetricsF &fm = metricsFor(e);
         m_p.setFont(m_font);
         m_p.setPen(e.Color);
-        double baseline = box.top() + fm.ascent();
-        qsizetype start = 0;
-        while (start <= text.size()) {
-            qsizetype end = text.indexOf(u'\n', start);
-            if (end < 0)
-                end = text.size();
-            const QString line = text.mid(start, end - start);
-            double x = box.left();
-            if (e.Alignment != TAlignment::Left) {
-                const double advance = fm.horizontalAdvance(line);
-                x = e.Alignment == TAlignment::Right ? box.right() - advance
-                                                      : box.left() + (box.width() - advance) / 2;
-            }
-            m_p.drawText(QPointF(x, baseline), line);
-            baseline += fm.lineSpacing();
-            start = end + 1;
-        }
+        eachLine(e, box, text, fm.ascent(), fm.lineSpacing(),
+                 [&fm](const QString &line) { return fm.horizontalAdvance(line); },
+                 [this](const QPointF &at, const QString &line) { m_p.drawText(at, line); });
     }
 
     void line(const TLine &e, const QRectF &box)
@@ -128,8 +114,20 @@ private:
     void pdfText(const TTextElement &e, const QRectF &box, const QString &text)
     {
         const QTransform &world = m_p.worldTransform();
-        double baseline = box.top() + m_pdf->Ascent(e.Font);
-        const double spacing = m_pdf->LineSpacing(e.Font);
+        eachLine(e, box, text, m_pdf->Ascent(e.Font), m_pdf->LineSpacing(e.Font),
+                 [this, &e](const QString &line) { return m_pdf->TextWidth(e.Font, line); },
+                 [this, &e, &world](const QPointF &at, const QString &line) {
+                     m_pdf->DrawText(world.map(at), line, e.Font, e.Color);
+                 });
+    }
+
+    // Places each line of the text in the box by the element's alignment, one line spacing
+    // below the other.
+    template <class Width, class Draw>
+    static void eachLine(const TTextElement &e, const QRectF &box, const QString &text, double ascent,
+                         double spacing, Width width, Draw draw)
+    {
+        double baseline = box.top() + ascent;
         qsizetype start = 0;
         while (start <= text.size()) {
             qsizetype end = text.indexOf(u'\n', start);
@@ -138,10 +136,10 @@ private:
             const QString line = text.mid(start, end - start);
             double x = box.left();
             if (e.Alignment != TAlignment::Left) {
-                const double advance = m_pdf->TextWidth(e.Font, line);
+                const double advance = width(line);
                 x = e.Alignment == TAlignment::Right ? box.right() - advance : box.left() + (box.width() - advance) / 2;
             }
-            m_pdf->DrawText(world.map(QPointF(x, baseline)), line, e.Font, e.Color);
+            draw(QPointF(x, baseline), line);
             baseline += spacing;
             start = end + 1;
         }
