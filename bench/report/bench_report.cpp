@@ -86,15 +86,6 @@ void fill(sqlite3 *h, int rows, const QString &csvPath)
     sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
 }
 
-QFont arial(double size, bool bold = false, bool italic = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(size);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
-
 template <class T>
 T &text(TBand &band, const QString &name, double l, double t, double w, double h, const QFont &font,
         TAlignment align = TAlignment::Left)
@@ -120,77 +111,77 @@ void buildReport(TReport &r)
     logo.Left = 3.44, logo.Width = 27.517, logo.Height = 16.14;
     logo.Picture = QImage(120, 70, QImage::Format_RGB32);
     logo.Picture.fill(QColor(30, 90, 160));
-    text<TLabel>(head, "ppLabel2", 114.036, 10.054, 76.729, 5.556, arial(14, true), TAlignment::Right).Caption =
+    text<TLabel>(head, "ppLabel2", 114.036, 10.054, 76.729, 5.556, ArialFont(14, true), TAlignment::Right).Caption =
         QStringLiteral("Curva ABC de Fornecedores");
     line(head, "ppLine1", 16.669);
-    text<TLabel>(head, "ppLabel1", 14.288, 18.256, 12.435, 3.175, arial(8, false, true), TAlignment::Right).Caption =
+    text<TLabel>(head, "ppLabel1", 14.288, 18.256, 12.435, 3.175, ArialFont(8, false, true), TAlignment::Right).Caption =
         QStringLiteral("Empresa:");
-    text<TLabel>(head, "lbCodEmp", 27.517, 18.256, 128.852, 3.175, arial(8, false, true)).Caption =
+    text<TLabel>(head, "lbCodEmp", 27.517, 18.256, 128.852, 3.175, ArialFont(8, false, true)).Caption =
         QStringLiteral("EMPRESA DE DEMONSTRAÇÃO (1)");
-    text<TLabel>(head, "ppLabel", 1.588, 21.96, 25.061, 3.302, arial(8, false, true), TAlignment::Right).Caption =
+    text<TLabel>(head, "ppLabel", 1.588, 21.96, 25.061, 3.302, ArialFont(8, false, true), TAlignment::Right).Caption =
         QStringLiteral("Período Aprovação:");
-    text<TLabel>(head, "lbDataInicial", 27.517, 21.96, 18.256, 3.175, arial(8, false, true)).Caption =
+    text<TLabel>(head, "lbDataInicial", 27.517, 21.96, 18.256, 3.175, ArialFont(8, false, true)).Caption =
         QStringLiteral("01/01/2024 a");
-    text<TLabel>(head, "lbDataFinal", 46.567, 21.96, 20.108, 3.175, arial(8, false, true)).Caption =
+    text<TLabel>(head, "lbDataFinal", 46.567, 21.96, 20.108, 3.175, ArialFont(8, false, true)).Caption =
         QStringLiteral("31/12/2024");
     TCheckBox &check = head.Add<TCheckBox>(QStringLiteral("myCheckBox1"));
     check.Left = 23.548, check.Top = 29.104, check.Width = 3.44, check.Height = 3.704, check.Checked = true;
-    text<TLabel>(head, "ppLabel11", 27.517, 29.369, 23.283, 3.175, arial(8, false, true)).Caption =
+    text<TLabel>(head, "ppLabel11", 27.517, 29.369, 23.283, 3.175, ArialFont(8, false, true)).Caption =
         QStringLiteral("Considerar Rede");
     line(head, "ppLine7", 32.808);
 
     TGroup &g = r.AddGroup(QStringLiteral("ppGroup1"), QStringLiteral("GRUPO"));
     g.Header.Height = 9.525;
-    text<TLabel>(g.Header, "ppLabel15", 1.905, 0.794, 10.795, 4.233, arial(10, true), TAlignment::Right).Caption =
+    text<TLabel>(g.Header, "ppLabel15", 1.905, 0.794, 10.795, 4.233, ArialFont(10, true), TAlignment::Right).Caption =
         QStringLiteral("Curva ");
-    text<TDBText>(g.Header, "ppDBText6", 12.7, 0.794, 15, 4.233, arial(10, true)).DataField = QStringLiteral("GRUPO");
+    text<TDBText>(g.Header, "ppDBText6", 12.7, 0.794, 15, 4.233, ArialFont(10, true)).DataField = QStringLiteral("GRUPO");
     line(g.Header, "ppLine2", 5.292);
     const struct { const char *name, *caption; double left, width; } headings[] = {
         {"ppLabel7", "Fornecedor ", 1.058, 16.669}, {"ppLabel3", "Razão Social ", 19.579, 17.463},
         {"ppLabel4", " Valor Total ", 141.817, 15.081}, {"ppLabel5", " Participação (%) ", 159.492, 22.013},
         {"ppLabel6", " Curva(%) ", 184.044, 13.335}};
     for (const auto &hd : headings)
-        text<TLabel>(g.Header, hd.name, hd.left, 5.821, hd.width, 3.44, arial(8), TAlignment::Right).Caption =
+        text<TLabel>(g.Header, hd.name, hd.left, 5.821, hd.width, 3.44, ArialFont(8), TAlignment::Right).Caption =
             QString::fromUtf8(hd.caption);
     line(g.Header, "ppLine4", 9.26);
 
     TBand &d = r.Detail();
     d.Height = 4.233;
-    text<TDBText>(d, "ppDBText1", 1.323, 0.529, 15.61, 3.44, arial(8), TAlignment::Right).DataField = "CODIGO";
-    text<TDBText>(d, "ppDBText2", 19.579, 0.529, 106.363, 3.44, arial(8)).DataField = "RAZAO_SOCIAL";
+    text<TDBText>(d, "ppDBText1", 1.323, 0.529, 15.61, 3.44, ArialFont(8), TAlignment::Right).DataField = "CODIGO";
+    text<TDBText>(d, "ppDBText2", 19.579, 0.529, 106.363, 3.44, ArialFont(8)).DataField = "RAZAO_SOCIAL";
     const struct { const char *name, *field; double left, width; } amounts[] = {
         {"ppDBText3", "TOTAL", 126.736, 29.633}, {"ppDBText4", "PART", 165.365, 15.61},
         {"ppDBText5", "CURVA", 184.415, 12.435}};
     for (const auto &a : amounts) {
-        auto &t = text<TDBText>(d, a.name, a.left, 0.529, a.width, 3.44, arial(8), TAlignment::Right);
+        auto &t = text<TDBText>(d, a.name, a.left, 0.529, a.width, 3.44, ArialFont(8), TAlignment::Right);
         t.DataField = a.field;
         t.DisplayFormat = money;
     }
 
     g.Footer.Height = 7.408;
     line(g.Footer, "ppLine5", 0);
-    text<TLabel>(g.Footer, "ppLabel8", 5.821, 0.265, 11.906, 3.44, arial(8), TAlignment::Right).Caption =
+    text<TLabel>(g.Footer, "ppLabel8", 5.821, 0.265, 11.906, 3.44, ArialFont(8), TAlignment::Right).Caption =
         QStringLiteral("SubTotal ");
-    auto &sum = text<TDBCalc>(g.Footer, "ppDBCalc1", 124.619, 0.265, 31.75, 3.44, arial(8), TAlignment::Right);
+    auto &sum = text<TDBCalc>(g.Footer, "ppDBCalc1", 124.619, 0.265, 31.75, 3.44, ArialFont(8), TAlignment::Right);
     sum.DataField = "TOTAL", sum.DisplayFormat = money, sum.ResetGroup = &g;
 
     TBand &s = r.Summary();
     s.Height = 4.233;
     line(s, "ppLine8", 0);
-    text<TLabel>(s, "ppLabel10", 9.79, 0.265, 7.938, 3.44, arial(8), TAlignment::Right).Caption = " Total ";
-    auto &grand = text<TDBText>(s, "ppDBText8", 125.677, 0.265, 30.692, 3.44, arial(8), TAlignment::Right);
+    text<TLabel>(s, "ppLabel10", 9.79, 0.265, 7.938, 3.44, ArialFont(8), TAlignment::Right).Caption = " Total ";
+    auto &grand = text<TDBText>(s, "ppDBText8", 125.677, 0.265, 30.692, 3.44, ArialFont(8), TAlignment::Right);
     grand.DataField = "TOTAL_GERAL", grand.DisplayFormat = money;
 
     TBand &f = r.PageFooter();
     f.Height = 3.704;
     line(f, "ppLine6", 0);
-    text<TLabel>(f, "ppLabel9", 0.529, 0.445, 39.201, 3.26, arial(8)).Caption = "Orvix - Sistemas Corporativos";
-    text<TLabel>(f, "ppLabel17", 66.94, 0.529, 10.848, 3.175, arial(8)).Caption = QStringLiteral("Usuário:");
-    text<TDBText>(f, "ppDBText7", 78.052, 0.529, 60.854, 3.44, arial(8)).DataField = "USUARIO";
-    text<TLabel>(f, "ppLabel16", 141.288, 0.529, 11.642, 3.175, arial(8)).Caption = QStringLiteral("Emissão:");
-    text<TSystemVariable>(f, "ppSystemVariable2", 153.723, 0.529, 24.342, 3.175, arial(8)).VarType =
+    text<TLabel>(f, "ppLabel9", 0.529, 0.445, 39.201, 3.26, ArialFont(8)).Caption = "Orvix - Sistemas Corporativos";
+    text<TLabel>(f, "ppLabel17", 66.94, 0.529, 10.848, 3.175, ArialFont(8)).Caption = QStringLiteral("Usuário:");
+    text<TDBText>(f, "ppDBText7", 78.052, 0.529, 60.854, 3.44, ArialFont(8)).DataField = "USUARIO";
+    text<TLabel>(f, "ppLabel16", 141.288, 0.529, 11.642, 3.175, ArialFont(8)).Caption = QStringLiteral("Emissão:");
+    text<TSystemVariable>(f, "ppSystemVariable2", 153.723, 0.529, 24.342, 3.175, ArialFont(8)).VarType =
         TVarType::PrintDateTime;
-    text<TSystemVariable>(f, "ppSystemVariable1", 182.827, 0.529, 11.176, 3.26, arial(8)).VarType =
+    text<TSystemVariable>(f, "ppSystemVariable1", 182.827, 0.529, 11.176, 3.26, ArialFont(8)).VarType =
         TVarType::PageNoDesc;
 }
 

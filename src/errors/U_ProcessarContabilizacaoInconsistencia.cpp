@@ -23,15 +23,6 @@ QString Agrupado(qint64 n)
     return n < 0 ? u'-' + digitos : digitos;
 }
 
-QFont Arial(int points, bool bold = false, bool italic = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(points);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
-
 constexpr double kLinha = 202.142;
 
 } // namespace
@@ -231,14 +222,14 @@ void TF_ProcessarContabilizacaoInconsistencia::MontarRelatorio()
     report::TBand &header = r.PageHeader();
     header.Height = 38.1;
     label(header, QStringLiteral("ppLabel1"), QStringLiteral("Relação Inconsistências Contabilização"), 99.748,
-          11.377, 97.102, Arial(14, true), report::TAlignment::Right);
+          11.377, 97.102, report::ArialFont(14, true), report::TAlignment::Right);
     line(header, QStringLiteral("ppLine1"), 0.265, 18.256);
-    label(header, QStringLiteral("ppLabel2"), QStringLiteral("Empresa:"), 0.794, 20.638, 14.023, Arial(9, false, true));
+    label(header, QStringLiteral("ppLabel2"), QStringLiteral("Empresa:"), 0.794, 20.638, 14.023, report::ArialFont(9, false, true));
     pplbEmpresa = label(header, QStringLiteral("pplbEmpresa"), QStringLiteral("-"), 15.610, 20.638, 113.242,
-                        Arial(9, false, true));
-    label(header, QStringLiteral("ppLabel3"), QStringLiteral("Período:"), 2.117, 25.400, 12.700, Arial(9, false, true));
+                        report::ArialFont(9, false, true));
+    label(header, QStringLiteral("ppLabel3"), QStringLiteral("Período:"), 2.117, 25.400, 12.700, report::ArialFont(9, false, true));
     pplbPeriodo = label(header, QStringLiteral("pplbPeriodo"), QStringLiteral("-"), 15.610, 25.400, 67.733,
-                        Arial(9, false, true));
+                        report::ArialFont(9, false, true));
     line(header, QStringLiteral("ppLine2"), 0, 32.808);
     const struct { const char *caption; double left; double width; } titulos[] = {
         {"Empresa", 0.794, 12.0}, {"Data", 13.229, 16.9}, {"Chave", 40.217, 9.0},
@@ -246,7 +237,7 @@ void TF_ProcessarContabilizacaoInconsistencia::MontarRelatorio()
     };
     int n = 4;
     for (const auto &t : titulos)
-        label(header, QStringLiteral("ppLabel%1").arg(n++), QString::fromUtf8(t.caption), t.left, 33.338, t.width, Arial(8));
+        label(header, QStringLiteral("ppLabel%1").arg(n++), QString::fromUtf8(t.caption), t.left, 33.338, t.width, report::ArialFont(8));
     line(header, QStringLiteral("ppLine3"), 0, 37.306);
 
     report::TBand &detail = r.Detail();
@@ -266,7 +257,7 @@ void TF_ProcessarContabilizacaoInconsistencia::MontarRelatorio()
         t.Top = 0;
         t.Width = c.width;
         t.Height = 3.704;
-        t.Font = Arial(8);
+        t.Font = report::ArialFont(8);
         t.Alignment = c.align;
         if (t.DataField == QStringLiteral("DESCRICAO_ERRO")) {
             t.WordWrap = true;
@@ -278,23 +269,23 @@ void TF_ProcessarContabilizacaoInconsistencia::MontarRelatorio()
     footer.Height = 5.027;
     line(footer, QStringLiteral("ppLine4"), 0, 0);
     label(footer, QStringLiteral("ppLabel10"), QStringLiteral("Orvix - Sistemas Corporativos - RB"), 0, 0.529, 60,
-          Arial(9));
-    label(footer, QStringLiteral("ppLabel11"), QStringLiteral("Emissão:"), 138.377, 0.529, 15, Arial(9));
+          report::ArialFont(9));
+    label(footer, QStringLiteral("ppLabel11"), QStringLiteral("Emissão:"), 138.377, 0.529, 15, report::ArialFont(9));
     auto &data = footer.Add<report::TSystemVariable>(QStringLiteral("ppSystemVariable1"));
     data.VarType = report::TVarType::PrintDate;
     data.Left = 153.723;
     data.Top = 0.529;
     data.Width = 16.404;
     data.Height = 4;
-    data.Font = Arial(9);
-    label(footer, QStringLiteral("ppLabel12"), QStringLiteral("Pag.:"), 178.859, 0.529, 10, Arial(9));
+    data.Font = report::ArialFont(9);
+    label(footer, QStringLiteral("ppLabel12"), QStringLiteral("Pag.:"), 178.859, 0.529, 10, report::ArialFont(9));
     auto &pagina = footer.Add<report::TSystemVariable>(QStringLiteral("ppSystemVariable2"));
     pagina.VarType = report::TVarType::PageNo;
     pagina.Left = 194.998;
     pagina.Top = 0.529;
     pagina.Width = 1.852;
     pagina.Height = 4;
-    pagina.Font = Arial(9);
+    pagina.Font = report::ArialFont(9);
     pagina.Alignment = report::TAlignment::Right;
     pagina.AutoSize = true;
 }

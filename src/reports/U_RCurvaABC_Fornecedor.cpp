@@ -121,27 +121,6 @@ namespace {
 
 const QString kNumberFormat = QStringLiteral("#,0.00;-#,0.00");
 
-// The report reads its query afresh: a closed query is opened when the report starts.
-class TBDEPipeline : public report::TDBPipeline {
-public:
-    using report::TDBPipeline::TDBPipeline;
-    void First() override
-    {
-        if (DataSource && !DataSource->Active())
-            DataSource->Open();
-        report::TDBPipeline::First();
-    }
-};
-
-QFont ArialFont(int points, bool bold = false, bool italic = false)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
-
 template <class T>
 T &Place(report::TBand &band, const QString &name, double left, double top, double width, double height)
 {
@@ -223,9 +202,9 @@ std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDBPipeline *pip
     r->PaperSize = QSizeF(210.0, 297.0);
     r->Margins = QMarginsF(6.35, 6.35, 6.35, 6.35);
 
-    const QFont italic8 = ArialFont(8, false, true);
-    const QFont plain8 = ArialFont(8);
-    const QFont bold10 = ArialFont(10, true);
+    const QFont italic8 = report::ArialFont(8, false, true);
+    const QFont plain8 = report::ArialFont(8);
+    const QFont bold10 = report::ArialFont(10, true);
 
     report::TBand &header = r->PageHeader();
     header.Height = 33.338;
@@ -234,7 +213,7 @@ std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDBPipeline *pip
     logo.MaintainAspectRatio = false;
     logo.Center = true;
     Label(header, QStringLiteral("ppLabel2"), QStringLiteral("Curva ABC de Fornecedores"), 114.036, 10.054, 76.729,
-          5.556, ArialFont(14, true), TAlignment::Right);
+          5.556, report::ArialFont(14, true), TAlignment::Right);
     Line(header, QStringLiteral("ppLine1"), 16.669);
     Label(header, QStringLiteral("ppLabel1"), QStringLiteral("Empresa:"), 14.288, 18.256, 12.435, 3.175, italic8,
           TAlignment::Right);
@@ -355,7 +334,7 @@ TF_RCurvaABC_Fornecedor::TF_RCurvaABC_Fornecedor(QWidget *owner) : TF_Print_Form
     DSRelatorio = new forms::TDataSource(this);
     DSRelatorio->setObjectName(QStringLiteral("DSRelatorio"));
     DSRelatorio->SetDataSet(q_Relatorio.get());
-    ppBDEPipeline1 = std::make_unique<TBDEPipeline>(q_Relatorio.get());
+    ppBDEPipeline1 = std::make_unique<report::TDBPipeline>(q_Relatorio.get());
     ppReport1 = CriarRelatorioCurvaABC(ppBDEPipeline1.get());
     ppReport1->BeforePrint = [this](report::TReport &r) { ppReport1BeforePrint(&r); };
 
@@ -513,7 +492,7 @@ void WriteReportPdf(const QString &fileName, int codigoEmpresa, const QDate &dat
     relatorio.Open();
     if (curvaA > 100 || curvaB > 100)
         throw std::runtime_error(kMsgCurvaAcimaDe100.toStdString());
-    TBDEPipeline pipeline(&relatorio);
+    report::TDBPipeline pipeline(&relatorio);
     std::unique_ptr<report::TReport> report = CriarRelatorioCurvaABC(&pipeline);
     report->BeforePrint = [](report::TReport &r) { LogoAndNetwork(r, iConsiderarRede); };
     // The thresholds as a user types them: 80 shows as 80.

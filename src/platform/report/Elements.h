@@ -9,6 +9,16 @@
 
 namespace report {
 
+// The printed layouts use Arial; the toolkit maps it to the metric-compatible Liberation Sans.
+inline QFont ArialFont(double points, bool bold = false, bool italic = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
 class TGroup;
 
 enum class TAlignment { Left, Center, Right };
