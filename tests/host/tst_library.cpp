@@ -151,6 +151,8 @@ private slots:
         testsupport::OnNextModal([](QWidget *modal) { modal->close(); });
         Entry<OpenFn>("Ex_F_RCurvaABC_Fornecedor")(nullptr, 1);
         Entry<LibExitFn>("LibExit")();
+        // the routines the window ran keep no statement behind: the host closes its connection
+        QCOMPARE(sqlite3_close(m_db.release()), SQLITE_OK);
     }
 };
 

@@ -6,16 +6,25 @@
 
 #include <sqlite3.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 class TestCurvaAbc : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
     QString m_database;
+    int m_socket = -1;
 
     struct Result {
         int status;
@@ -25,12 +34,27 @@ class TestCurvaAbc : public QObject {
 
     Result run(QStringList args)
     {
-        QString out, err;
-        QTextStream o(&out), e(&err);
+        // standard output is a device, as the program's is: "-" writes its data there
+        QBuffer outDevice;
+        outDevice.open(QIODevice::WriteOnly);
+        QString err;
+        QTextStream o(&outDevice), e(&err);
         const int status = curvaabc::Run(args, o, e);
         o.flush();
         e.flush();
-        return {status, out, err};
+        return {status, QString::fromUtf8(outDevice.data()), err};
+    }
+
+    QString schemaFile(const char *schema) const { return m_database + QStringLiteral("/%1.db").arg(QLatin1String(schema)); }
+
+    bool databaseIntact() const
+    {
+        for (const char *schema : hostdb::kSchemas) {
+            QFile file(schemaFile(schema));
+            if (!file.open(QIODevice::ReadOnly) || !file.read(16).startsWith("SQLite format 3"))
+                return false;
+        }
+        return true;
     }
 
     QStringList baseArgs() const
@@ -66,6 +90,19 @@ private slots:
             sqlite3_free(err);
             QFAIL(qPrintable(msg));
         }
+        QVERIFY(QFile::link(schemaFile("orvix_mat"), m_dir.filePath(QStringLiteral("compras.pdf"))));
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray socketPath = QFile::encodeName(m_dir.filePath(QStringLiteral("socket")));
+        QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
+        QCOMPARE(::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        ::close(m_socket);
     }
 
     void summaryAndCsv()
@@ -129,18 +166,77 @@ private slots:
             << with("--b", "120") << 2 << "Os valores digitados em \"Curva A\" e \"Curva B\" não podem ultrapassar 100%";
         QTest::newRow("a company the user may not see")
             << with("--company", "3") << 2 << "Empresa 3 inexistente ou sem permissão para o usuário ORVIX.";
+        QTest::newRow("PDF onto the open database's file")
+            << (QStringList(base) << "--pdf" << schemaFile("orvix_mat")) << 2 << "é um arquivo do banco de dados aberto";
+        QTest::newRow("PDF onto a link to the database's file")
+            << (QStringList(base) << "--pdf" << m_dir.filePath(QStringLiteral("compras.pdf"))) << 2
+            << "é um arquivo do banco de dados aberto";
+        QTest::newRow("PDF onto the database's journal")
+            << (QStringList(base) << "--pdf" << schemaFile("orvix") + QStringLiteral("-journal")) << 2
+            << "é um arquivo do banco de dados aberto";
+        QTest::newRow("PDF and CSV naming the same file")
+            << (QStringList(base) << "--pdf" << m_dir.path() + QStringLiteral("/./recusado.csv")) << 2
+            << "--csv e --pdf indicam o mesmo arquivo";
+        QTest::newRow("a socket") << (QStringList(base) << "--pdf" << m_dir.filePath(QStringLiteral("socket"))) << 2
+                                        << "não é um arquivo comum, um FIFO nem um dispositivo de caracteres";
+        // the CSV is complete before the PDF fails: an output set is all or nothing
+        QTest::newRow("PDF that fails after the CSV is written")
+            << (QStringList(base) << "--pdf" << "/dev/full") << 1 << "Não foi possível gravar /dev/full";
     }
     void refusals()
     {
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, message);
+        if (args.contains(QLatin1String("/dev/full")) && !QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full here");
         const QString csv = m_dir.filePath(QStringLiteral("recusado.csv"));
         const Result r = run(args << "--csv" << csv);
         QCOMPARE(r.status, status);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(!QFile::exists(csv));
+        QVERIFY(databaseIntact());
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("recusado")), QStringList());
+    }
+
+    // A FIFO or standard output is written into, never replaced by a regular file.
+    void streamDestinations_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("a FIFO") << true;
+        QTest::newRow("standard output (-)") << false;
+    }
+    void streamDestinations()
+    {
+        QFETCH(bool, fifo);
+        const QString fifoPath = m_dir.filePath(QStringLiteral("fila"));
+        QByteArray received;
+        std::thread reader;
+        if (fifo) {
+            QFile::remove(fifoPath);
+            QCOMPARE(::mkfifo(QFile::encodeName(fifoPath).constData(), 0600), 0);
+            reader = std::thread([&received, fifoPath] {
+                QFile f(fifoPath);
+                if (f.open(QIODevice::ReadOnly))
+                    received = f.readAll();
+            });
+        }
+        const Result r = run(baseArgs() << "--csv" << (fifo ? fifoPath : QStringLiteral("-")));
+        if (reader.joinable())
+            reader.join();
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QString csv = fifo ? QString::fromUtf8(received) : r.out;
+        QVERIFY2(csv.startsWith(QStringLiteral("CODIGO_FORNECEDOR,RAZAO_SOCIAL,")), qPrintable(csv));
+        QVERIFY2(csv.endsWith(QStringLiteral("3,Gama,100,1000,10,100,C,ORVIX\r\n")), qPrintable(csv));
+        if (fifo) {
+            struct stat st;
+            QVERIFY(::stat(QFile::encodeName(fifoPath).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+            QVERIFY(r.out.contains(QStringLiteral("Total")));
+        } else {
+            // the summary moves out of the data's way
+            QVERIFY2(r.err.contains(QStringLiteral("Total")), qPrintable(r.err));
+        }
     }
 };
 

@@ -1,4 +1,5 @@
 #include "CurvaAbcTool.h"
+#include "OutputSet.h"
 
 #include "reports/U_RCurvaABC_Fornecedor.h"
 
@@ -9,8 +10,8 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
+#include <QFile>
 #include <QMap>
-#include <QSaveFile>
 
 #include <cmath>
 #include <optional>
@@ -205,16 +206,25 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         err.flush();
         return 2;
     }
-    for (const auto &[option, file] : {std::pair{"--csv", o.csv}, std::pair{"--pdf", o.pdf}}) {
-        if (!file.isEmpty() && QFileInfo(file).isDir()) {
-            err << "curvaabc: " << QStringLiteral("%1 é uma pasta; informe um arquivo em %2.").arg(file, QLatin1String(option)) << '\n';
-            return 2;
-        }
-    }
 
     try {
+        OutputSet outputs(out.device());
+        try {
+            outputs.Add(QStringLiteral("--csv"), o.csv);
+            outputs.Add(QStringLiteral("--pdf"), o.pdf);
+        } catch (const OutputRefused &e) {
+            err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
+            return 2;
+        }
+
         hostdb::RegisterOracleDriver();
         hostdb::HandlePtr handle = hostdb::OpenHostDatabase(o.database, o.user);
+        try {
+            outputs.Protect(DatabaseFiles(handle.get()));
+        } catch (const OutputRefused &e) {
+            err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
+            return 2;
+        }
         db::TDatabase database;
         database.SetDatabaseName(QStringLiteral("Data_Base"));
         database.SetHandle(handle.get());
@@ -237,15 +247,14 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         q.ParamByName(QStringLiteral("CONSIDERAR_REDE")).SetAsFloat(o.network ? 1 : 0);
         q.Open();
 
-        std::unique_ptr<QSaveFile> csv;
+        QFile csv;
         QTextStream csvOut;
-        if (!o.csv.isEmpty()) {
-            csv = std::make_unique<QSaveFile>(o.csv);
-            if (!csv->open(QIODevice::WriteOnly)) {
-                err << "curvaabc: " << QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv->errorString()) << '\n';
-                return 1;
-            }
-            csvOut.setDevice(csv.get());
+        if (outputs.Has(QStringLiteral("--csv"))) {
+            csv.setFileName(outputs.File(QStringLiteral("--csv")));
+            if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw std::runtime_error(
+                    QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv.errorString()).toStdString());
+            csvOut.setDevice(&csv);
             csvOut.setEncoding(QStringConverter::Utf8);
             QStringList header;
             for (const QString &name : q.FieldNames())
@@ -263,7 +272,7 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             ++all.suppliers;
             c.value += q.Fields(total).AsFloat();
             all.value += q.Fields(total).AsFloat();
-            if (csv) {
+            if (csv.isOpen()) {
                 QStringList cells;
                 for (int i = 0; i < q.FieldCount(); ++i)
                     cells << csvField(q.Fields(i).Value());
@@ -271,38 +280,41 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             }
         }
         q.Close();
-        if (csv) {
+        if (csv.isOpen()) {
             csvOut.flush();
-            if (!csv->commit()) {
-                err << "curvaabc: " << QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv->errorString()) << '\n';
-                return 1;
-            }
+            csv.close();
+            if (csv.error() != QFileDevice::NoError)
+                throw std::runtime_error(
+                    QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv.errorString()).toStdString());
         }
+        if (outputs.Has(QStringLiteral("--pdf")))
+            WriteReportPdf(outputs.File(QStringLiteral("--pdf")), o.company, o.from, o.to, *o.a, *o.b, o.network);
+        outputs.Commit();
 
+        // standard output carries an output's data, so the summary goes beside it
+        QTextStream &summary = outputs.WritesStandardOutput() ? err : out;
         const QLocale br(QLocale::Portuguese, QLocale::Brazil);
         auto money = [&br](double v) { return br.toString(v, 'f', 2); };
-        out << "Curva ABC de Fornecedores\n";
-        out << "Empresa: " << caption << '\n';
-        out << "Período: " << o.from.toString(QStringLiteral("dd/MM/yyyy")) << " a "
+        summary << "Curva ABC de Fornecedores\n";
+        summary << "Empresa: " << caption << '\n';
+        summary << "Período: " << o.from.toString(QStringLiteral("dd/MM/yyyy")) << " a "
             << o.to.toString(QStringLiteral("dd/MM/yyyy")) << "   A " << br.toString(*o.a) << "% , B "
             << br.toString(*o.b) << "%   Rede: " << (o.network ? "sim" : "não") << '\n';
-        out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Classe"), -10).arg(QStringLiteral("Fornecedores"), 12)
+        summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Classe"), -10).arg(QStringLiteral("Fornecedores"), 12)
                    .arg(QStringLiteral("Valor"), 20);
         for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
             const ClassTotal c = classes.value(name);
-            out << QStringLiteral("%1 %2 %3\n").arg(name, -10).arg(c.suppliers, 12).arg(money(c.value), 20);
+            summary << QStringLiteral("%1 %2 %3\n").arg(name, -10).arg(c.suppliers, 12).arg(money(c.value), 20);
         }
         if (classes.contains(QString())) // suppliers whose orders all have a null value
-            out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("sem classe"), -10)
+            summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("sem classe"), -10)
                        .arg(classes.value(QString()).suppliers, 12).arg(QString(), 20);
-        out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Total"), -10).arg(all.suppliers, 12).arg(money(all.value), 20);
-        if (csv)
-            out << "CSV gravado em " << o.csv << '\n';
-        if (!o.pdf.isEmpty()) {
-            WriteReportPdf(o.pdf, o.company, o.from, o.to, *o.a, *o.b, o.network);
-            out << "PDF gravado em " << o.pdf << '\n';
-        }
-        out.flush();
+        summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Total"), -10).arg(all.suppliers, 12).arg(money(all.value), 20);
+        if (outputs.Has(QStringLiteral("--csv")))
+            summary << "CSV gravado em " << o.csv << '\n';
+        if (outputs.Has(QStringLiteral("--pdf")))
+            summary << "PDF gravado em " << o.pdf << '\n';
+        summary.flush();
         return 0;
     } catch (const std::exception &e) {
         err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';

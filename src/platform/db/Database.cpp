@@ -120,6 +120,11 @@ void TDatabase::Open()
 void TDatabase::Close()
 {
     CloseDataSets();
+    if (m_handle) {
+        const Driver *driver = FindDriver(m_driver);
+        if (driver && driver->release)
+            driver->release(m_handle);
+    }
     if (m_handle && m_owned)
         sqlite3_close_v2(m_handle);
     m_handle = nullptr;

@@ -30,12 +30,14 @@ private:
 };
 
 // What a driver brings: how to open a connection from a parameter list, what to prepare on
-// every handle the component uses (its own or an attached one), and how to turn the
+// every handle the component uses (its own or an attached one), what to let go of when the
+// component stops using a handle (so that its owner can close it), and how to turn the
 // driver's dialect into SQLite's.
 struct Driver {
     std::function<sqlite3 *(const QStringList &params)> connect;
     std::function<void(sqlite3 *)> prepare;
     std::function<std::string(std::string_view)> translate;
+    std::function<void(sqlite3 *)> release;
 };
 void RegisterDriver(const QString &name, Driver driver);
 const Driver *FindDriver(const QString &name);

@@ -134,7 +134,14 @@ void tune(sqlite3 *db)
 
 void HandleCloser::operator()(sqlite3 *h) const
 {
+    ReleaseHandle(h);
     sqlite3_close_v2(h);
+}
+
+void ReleaseHandle(sqlite3 *handle)
+{
+    if (handle)
+        detail::ReleaseRoutines(handle);
 }
 
 QString SchemaFile(const QString &folder, const QString &schema)
@@ -154,6 +161,7 @@ void RegisterOracleDriver()
         return OpenHostDatabase(folder, user).release();
     };
     driver.prepare = [](sqlite3 *handle) { PrepareHandle(handle); };
+    driver.release = [](sqlite3 *handle) { ReleaseHandle(handle); };
     driver.translate = [](std::string_view text) { return dialect.Translate(text); };
     db::RegisterDriver(QStringLiteral("ORACLE"), std::move(driver));
 }

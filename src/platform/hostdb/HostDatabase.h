@@ -42,6 +42,10 @@ void CreateHostDatabase(const QString &folder);
 // session state lives in the connection (a TEMP table), so it survives whichever side
 // registered the routines. A non-empty user becomes the session user.
 void PrepareHandle(sqlite3 *handle, const QString &user = QString());
+// Lets go of what the routines keep on a handle (prepared statements), so that its owner can
+// close it with sqlite3_close. Called when the database layer lets go of a handle, and before
+// our own handles close.
+void ReleaseHandle(sqlite3 *handle);
 
 // The connection's session state: "USUARIO", "EMPRESA", "PAPEL" (enabled role), NLS_*
 // entries, and "SYSDATE", which pins the server clock when set.

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -28,16 +29,22 @@ namespace {
 // What the routines read from tables, per connection. The ranking calls the permission
 // routine once per row, so a lookup must not cost a statement each time; any change of data
 // on this connection, or a commit by another, drops it all.
+// The cache keeps prepared statements, which keep the connection from closing; SQLite
+// destroys the routines' data only once it is closed, so the statements are finalised
+// explicitly when the connection is let go (ReleaseRoutines) and prepared anew if a routine
+// runs again.
 class RoutineCache {
 public:
     explicit RoutineCache(sqlite3 *db) : m_db(db) {}
-    ~RoutineCache()
-    {
-        for (Probe &p : m_probe)
-            sqlite3_finalize(p.stmt);
-    }
+    ~RoutineCache() { finalizeStatements(); }
     RoutineCache(const RoutineCache &) = delete;
     RoutineCache &operator=(const RoutineCache &) = delete;
+
+    void finalizeStatements()
+    {
+        for (Probe &p : m_probe)
+            sqlite3_finalize(std::exchange(p.stmt, nullptr));
+    }
 
     void revalidate()
     {
@@ -90,6 +97,17 @@ private:
 };
 
 using CacheRef = std::shared_ptr<RoutineCache>;
+
+// The cache registered last on each connection, for ReleaseRoutines.
+struct CacheRegistry {
+    std::mutex mutex;
+    std::unordered_map<sqlite3 *, std::weak_ptr<RoutineCache>> caches;
+};
+CacheRegistry &registry()
+{
+    static CacheRegistry r;
+    return r;
+}
 
 RoutineCache &cacheOf(sqlite3_context *ctx)
 {
@@ -730,6 +748,13 @@ void RegisterRoutines(sqlite3 *db)
         != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
     const auto cache = std::make_shared<RoutineCache>(db);
+    {
+        CacheRegistry &r = registry();
+        const std::lock_guard lock(r.mutex);
+        // entries of connections closed since stay behind only as expired pointers; drop them
+        std::erase_if(r.caches, [](const auto &entry) { return entry.second.expired(); });
+        r.caches[db] = cache;
+    }
     for (const Routine &r : routines) {
         const int flags = SQLITE_UTF8 | (r.deterministic ? SQLITE_DETERMINISTIC : 0);
         auto *ref = new CacheRef(cache);
@@ -739,6 +764,21 @@ void RegisterRoutines(sqlite3 *db)
         if (rc != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
     }
+}
+
+void ReleaseRoutines(sqlite3 *db)
+{
+    CacheRegistry &r = registry();
+    std::shared_ptr<RoutineCache> cache;
+    {
+        const std::lock_guard lock(r.mutex);
+        const auto it = r.caches.find(db);
+        if (it == r.caches.end())
+            return;
+        cache = it->second.lock();
+    }
+    if (cache)
+        cache->finalizeStatements();
 }
 
 void CreateSessionTables(sqlite3 *db)

@@ -16,6 +16,10 @@ const std::vector<std::string> &RoutineNames();
 // routines read; the session state itself lives in the connection's TEMP table.
 void RegisterRoutines(sqlite3 *db);
 
+// Finalises the statements the routines keep prepared on the handle, so that it can close;
+// a routine that runs afterwards prepares them again.
+void ReleaseRoutines(sqlite3 *db);
+
 // The TEMP tables (session state, DUAL) that the routines and statements need.
 void CreateSessionTables(sqlite3 *db);
 

@@ -43,6 +43,7 @@ private slots:
             [](const QStringList &) { ++g_opened; return openMemory(); },
             nullptr,
             nullptr,
+            nullptr,
         });
     }
 
