@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build ccache pkg-config
-          qt6-base-dev libsqlite3-dev sqlite3
+          qt6-base-dev qt6-svg-dev libsqlite3-dev sqlite3
           fonts-liberation2 fonts-dejavu poppler-utils xvfb xauth locales)
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -164,6 +165,8 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     RegisterHandler(QStringLiteral("Irparapgina1Click"), [this](QObject *s) { Irparapgina1Click(s); });
     RegisterHandler(QStringLiteral("Zoom1Click"), [this](QObject *s) { Zoom1Click(s); });
     RegisterHandler(QStringLiteral("Sair1Click"), [this](QObject *s) { Sair1Click(s); });
+    RegisterHandler(QStringLiteral("Localizar1Click"), [this](QObject *s) { Localizar1Click(s); });
+    RegisterHandler(QStringLiteral("LocalizarProximo1Click"), [this](QObject *s) { LocalizarProximo1Click(s); });
 
     ToolBar1 = new forms::TToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -216,6 +219,15 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     for (const ZoomItem &item : kZoomItems)
         AdrockComboBox1->addItem(QString::fromUtf16(item.text));
 
+    Panel4->resize(Panel4->width() + 176, Panel4->height());
+    Panel5 = FramedGroup(Panel4, QStringLiteral("Panel5"), 297, 174);
+    Label4 = GroupCaption(Panel5, QStringLiteral("Label4"), QStringLiteral("Localizar (Ctrl+F, F3)"));
+    EdtLocalizar = new QLineEdit(Panel5);
+    EdtLocalizar->setObjectName(QStringLiteral("EdtLocalizar"));
+    EdtLocalizar->setGeometry(7, 21, 160, 21);
+    EdtLocalizar->setPlaceholderText(QStringLiteral("Fornecedor ou código"));
+    EdtLocalizar->setToolTip(QStringLiteral("Localizar um texto em todas as páginas"));
+
     Panel1 = new forms::TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->resize(width(), 15);
@@ -242,6 +254,10 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     Irparapgina1 = PopupMenu1->AddItem(QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
                                        QKeySequence(Qt::CTRL | Qt::Key_G));
     Zoom1 = PopupMenu1->AddItem(QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Localizar1 = PopupMenu1->AddItem(QStringLiteral("Localizar1"), QStringLiteral("Localizar ..."),
+                                     QKeySequence(Qt::CTRL | Qt::Key_F));
+    LocalizarProximo1 = PopupMenu1->AddItem(QStringLiteral("LocalizarProximo1"), QStringLiteral("Localizar próximo"),
+                                            QKeySequence(Qt::Key_F3));
     N3 = PopupMenu1->AddSeparator(QStringLiteral("N3"));
     Sair1 = PopupMenu1->AddItem(QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
     SetPopupMenu(PopupMenu1);
@@ -260,6 +276,10 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     Irparapgina1->OnClick = Handler(QStringLiteral("Irparapgina1Click"));
     Zoom1->OnClick = Handler(QStringLiteral("Zoom1Click"));
     Sair1->OnClick = Handler(QStringLiteral("Sair1Click"));
+    Localizar1->OnClick = Handler(QStringLiteral("Localizar1Click"));
+    LocalizarProximo1->OnClick = Handler(QStringLiteral("LocalizarProximo1Click"));
+    connect(EdtLocalizar, &QLineEdit::returnPressed, this,
+            app::Guarded(this, [this] { Handler(QStringLiteral("LocalizarProximo1Click"))(EdtLocalizar); }));
     // The viewer's notifications and the list's change arrive from Qt's event loop.
     connect(ppViewer1, &report::TViewer::PageChange, this,
             app::Guarded(this, [this] { Handler(QStringLiteral("ppViewer1PageChange"))(ppViewer1); }));
@@ -279,6 +299,7 @@ TF_Preview::~TF_Preview()
     NumEdit1->OnKeyDown = nullptr;
     disconnect(ppViewer1, nullptr, this, nullptr);
     disconnect(AdrockComboBox1, nullptr, this, nullptr);
+    disconnect(EdtLocalizar, nullptr, this, nullptr);
     if (F_Preview == this)
         F_Preview = nullptr;
 }
@@ -414,3 +435,20 @@ void TF_Preview::Imprime1Click(QObject *) { B_Imprime->Click(); }
 void TF_Preview::Irparapgina1Click(QObject *) { SetActiveControl(NumEdit1); }
 void TF_Preview::Zoom1Click(QObject *) { SetActiveControl(AdrockComboBox1); }
 void TF_Preview::Sair1Click(QObject *) { B_Sair->Click(); }
+
+void TF_Preview::Localizar1Click(QObject *)
+{
+    EdtLocalizar->setFocus(Qt::ShortcutFocusReason);
+    EdtLocalizar->selectAll();
+}
+
+void TF_Preview::LocalizarProximo1Click(QObject *)
+{
+    const QString text = EdtLocalizar->text().trimmed();
+    if (text.isEmpty()) {
+        Localizar1Click(EdtLocalizar);
+        return;
+    }
+    if (!ppViewer1->FindText(text))
+        L_Status->SetCaption(QStringLiteral("Texto não encontrado: \"%1\"").arg(text));
+}

@@ -8,6 +8,7 @@
 #include "forms/Forms.h"
 
 class QComboBox;
+class QLineEdit;
 class TNumEdit;
 
 namespace report {
@@ -40,6 +41,9 @@ public:
     forms::TPanel *Panel3;
     forms::TLabel *Label3;
     QComboBox *AdrockComboBox1;
+    forms::TPanel *Panel5;
+    forms::TLabel *Label4;
+    QLineEdit *EdtLocalizar;
     report::TViewer *ppViewer1;
     forms::TPanel *Panel1;
     forms::TLabel *L_Status;
@@ -48,6 +52,8 @@ public:
     QAction *N1;
     forms::TMenuItem *Irparapgina1;
     forms::TMenuItem *Zoom1;
+    forms::TMenuItem *Localizar1;
+    forms::TMenuItem *LocalizarProximo1;
     QAction *N3;
     forms::TMenuItem *Sair1;
 
@@ -70,6 +76,9 @@ public:
     void Imprime1Click(QObject *Sender);
     void Irparapgina1Click(QObject *Sender);
     void Zoom1Click(QObject *Sender);
+    // Ctrl+F: into the find field. F3 (and Enter in the field): the next match of its text.
+    void Localizar1Click(QObject *Sender);
+    void LocalizarProximo1Click(QObject *Sender);
     void Sair1Click(QObject *Sender);
 };
 

@@ -1,5 +1,7 @@
 #include "U_RCurvaABC_Fornecedor.h"
 
+#include "U_ResumoCurvaABC.h"
+
 #include "app/Application.h"
 #include "app/Dialogs.h"
 #include "app/FormatSettings.h"
@@ -300,6 +302,8 @@ std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDBPipeline *pip
                                                 3.260);
     page.VarType = report::TVarType::PageNoDesc;
     page.Font = plain8;
+
+    AdicionarPaginaResumo(*r, pipeline);
     return r;
 }
 
@@ -433,6 +437,9 @@ void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
     }
     EscreverCabecalho(*ppReport1, Q_Empresa->FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(),
                       EdtDataInicial->Text(), EdtDataFinal->Text(), EdtCurvaA->text(), EdtCurvaB->text());
+    if (TParametrosCurva *resumo = ParametrosResumo(*ppReport1))
+        *resumo = {Q_Empresa->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat(), EdtDataInicial->Date(),
+                   EdtDataFinal->Date(), a, b, iConsiderarRede != 0, false};
     q_Relatorio->Close();
 
     if (Sender == B_Visualiza) {
@@ -466,7 +473,7 @@ QWidget *CriarJanelaCurvaABC(QWidget *owner)
 }
 
 void WriteReportPdf(const QString &fileName, int codigoEmpresa, const QDate &dataInicial, const QDate &dataFinal,
-                    double curvaA, double curvaB, bool considerarRede)
+                    double curvaA, double curvaB, bool considerarRede, bool compararAnterior)
 {
     if (curvaA > curvaB)
         throw std::runtime_error(kMsgCurvaAMaiorQueB.toStdString());
@@ -498,5 +505,7 @@ void WriteReportPdf(const QString &fileName, int codigoEmpresa, const QDate &dat
     // The thresholds as a user types them: 80 shows as 80.
     EscreverCabecalho(*report, empresa, app::DateToStr(dataInicial), app::DateToStr(dataFinal),
                       app::FloatToStr(curvaA), app::FloatToStr(curvaB));
+    if (TParametrosCurva *resumo = ParametrosResumo(*report))
+        *resumo = {double(codigoEmpresa), dataInicial, dataFinal, curvaA, curvaB, considerarRede, compararAnterior};
     report->PrintToPdf(fileName);
 }

@@ -89,6 +89,8 @@ void EscreverCabecalho(report::TReport &report, const QString &empresa, const QS
 
 // The same report as the window's, written to a PDF file without any window: the company's
 // entry of the company list, the thresholds shown as typed. Runs on "Data_Base"; throws on
-// the checks' messages, an unknown company or a database error.
+// the checks' messages, an unknown company or a database error. With compararAnterior the
+// closing summary also shows the class movement against the previous period.
 void WriteReportPdf(const QString &fileName, int codigoEmpresa, const QDate &dataInicial,
-                    const QDate &dataFinal, double curvaA, double curvaB, bool considerarRede);
+                    const QDate &dataFinal, double curvaA, double curvaB, bool considerarRede,
+                    bool compararAnterior = false);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QTimer>
 #include <QtTest>
@@ -43,6 +44,7 @@ private slots:
     void zoomList_data();
     void zoomList();
     void executeShowsModallyUntilEsc();
+    void findGoesToTheMatch();
 
 private:
     void showPreview();
@@ -300,4 +302,32 @@ void TestPreview::executeShowsModallyUntilEsc()
 }
 
 QTEST_MAIN(TestPreview)
+
+void TestPreview::findGoesToTheMatch()
+{
+    m_rows.Rows[119][0] = QStringLiteral("Fornecedor Açúcar União");
+    showPreview();
+    TF_Preview &p = *m_preview;
+    QTest::keyClick(p.NumEdit1, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(focused(), p.EdtLocalizar);
+    // On the last page, typed without accents or case.
+    QTest::keyClicks(p.EdtLocalizar, QStringLiteral("acucar uniao"));
+    QTest::keyClick(p.EdtLocalizar, Qt::Key_Return);
+    QCOMPARE(p.ppViewer1->AbsolutePageNo(), 5);
+    QVERIFY(p.ppViewer1->Highlight().has_value());
+    QCOMPARE(p.NumEdit1->Value(), 5.0L);
+    // F3 goes on to the next match, round to the first page.
+    p.EdtLocalizar->setText(QStringLiteral("FORNECEDOR 2"));
+    QTest::keyClick(p.EdtLocalizar, Qt::Key_Return);
+    QCOMPARE(p.ppViewer1->AbsolutePageNo(), 1);
+    QTest::keyClick(p.EdtLocalizar, Qt::Key_F3);
+    QCOMPARE(p.ppViewer1->Highlight()->Index, 19); // "Fornecedor 20", after "Fornecedor 2"
+    // A miss says so and stays.
+    p.EdtLocalizar->setText(QStringLiteral("Zeta"));
+    QTest::keyClick(p.EdtLocalizar, Qt::Key_Return);
+    QCOMPARE(p.ppViewer1->AbsolutePageNo(), 1);
+    QCOMPARE(p.L_Status->text(), QStringLiteral("Texto não encontrado: \"Zeta\""));
+    QCOMPARE(m_produced, 1); // on the laid-out pages: no new production
+}
+
 #include "test_preview.moc"

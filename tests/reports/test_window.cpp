@@ -370,7 +370,7 @@ private slots:
             return false;
         });
         QTest::mouseClick(w->B_Imprime, Qt::LeftButton);
-        QCOMPARE(printedPages, 1);
+        QCOMPARE(printedPages, 2); // the list, then the summary page
         QVERIFY(w->findChildren<TF_Preview *>().isEmpty());
         QCOMPARE(w->ppReport1->DeviceType, QStringLiteral("Printer"));
     }
@@ -394,6 +394,9 @@ private slots:
             "ppDetailBand1 40|FORNECEDOR 40|50,00|5,00|100,00",
             "ppGroup1Footer 200,00",
             "ppSummaryBand1 1.000,00",
+            "ppFooterBand1 TESTE",
+            "ppHeaderBand1",
+            "ppClosingPage1",
             "ppFooterBand1 TESTE",
         };
         QCOMPARE(bands, expected);
@@ -457,7 +460,8 @@ private slots:
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
         for (const char *expected : {"Curva ABC de Fornecedores", "ALFA", "01/01/2025 a", "31/01/2025", "A 60% , B 90%",
                                      "Considerar Rede", "Curva A", "Curva B", "Curva C", "FORNECEDOR 40", "SubTotal",
-                                     "1.000,00", "Orvix - Sistemas Corporativos", "TESTE", "Página 1 de 1"})
+                                     "1.000,00", "Orvix - Sistemas Corporativos", "TESTE", "Página 1 de 2",
+                                     "Resumo da Curva ABC", "Página 2 de 2"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         QVERIFY(text.indexOf(QStringLiteral("FORNECEDOR 10")) < text.indexOf(QStringLiteral("FORNECEDOR 40")));
     }

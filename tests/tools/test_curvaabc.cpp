@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -139,6 +141,77 @@ private slots:
         for (const char *expected : {"Curva ABC de Fornecedores", "( 1) Matriz", "01/01/2025 a 31/01/2025",
                                      "A 80% , B 95%", "Curva A", "700,50", "SubTotal", "Total 1.000,00", "Beta"})
             QVERIFY2(page.contains(QString::fromUtf8(expected)), qPrintable(expected + QStringLiteral(" not in: ") + page));
+    }
+
+    // The summary page's class table against the CSV's rows: counts and values per class,
+    // with class B empty (A 95, B 95) and a supplier without value.
+    void summaryPageAgreesWithTheCsv()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("resumo.pdf"));
+        const QString csv = m_dir.filePath(QStringLiteral("resumo.csv"));
+        QStringList args = baseArgs();
+        args[args.indexOf("--a") + 1] = "95";
+        const Result r = run(args << "--pdf" << pdf << "--csv" << csv);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QMap<QString, int> count;
+        QMap<QString, qint64> cents;
+        int all = 0;
+        file.readLine();
+        while (!file.atEnd()) {
+            // The names hold no comma but the first, whose quotes are skipped whole.
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            const QStringList cells = line.mid(line.lastIndexOf('"') + 1).split(',').mid(line.contains('"') ? 1 : 2);
+            const QString cls = cells[4].isEmpty() ? QStringLiteral("Sem valor") : cells[4];
+            ++count[cls];
+            ++all;
+            cents[cls] += qRound64(cells[0].toDouble() * 100);
+        }
+        QCOMPARE(count.value("B"), 0);
+        QCOMPARE(count.value("Sem valor"), 1);
+
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-layout"), pdf,
+                                                 QStringLiteral("-")});
+        QVERIFY(text.waitForFinished());
+        const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(page.contains("Resumo da Curva ABC"), qPrintable(page));
+        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        qint64 total = 0;
+        for (const QString &cls : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+            total += cents.value(cls);
+        for (const QString &cls : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+            const QString row = QStringLiteral("%1 %2 %3 % %4 %5 %").arg(cls).arg(count.value(cls))
+                                    .arg(br.toString(100.0 * count.value(cls) / all, 'f', 1))
+                                    .arg(br.toString(cents.value(cls) / 100.0, 'f', 2))
+                                    .arg(br.toString(100.0 * cents.value(cls) / total, 'f', 1));
+            QVERIFY2(page.contains(row), qPrintable(row + QStringLiteral(" not in: ") + page));
+        }
+        QVERIFY(page.contains(QStringLiteral("Sem valor 1 25,0 %")));
+        QVERIFY(page.contains(QStringLiteral("Total 4 100,0 % %1 100,0 %").arg(br.toString(total / 100.0, 'f', 2))));
+        QVERIFY(page.contains(QStringLiteral("1 ordem aprovada ficou fora do valor (frete, desconto ou acréscimo nulos)")));
+    }
+
+    void comparisonAndChart()
+    {
+        const QString csv = m_dir.filePath(QStringLiteral("movimento.csv"));
+        const QString svg = m_dir.filePath(QStringLiteral("curva.svg"));
+        const Result r = run(baseArgs() << "--compare-previous" << "--csv" << csv << "--chart" << svg);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        // December holds no order: every supplier with a value is new.
+        QVERIFY2(r.out.contains("Movimentação de classe (anterior: 01/12/2024 a 31/12/2024)"), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression("\\nNovo +1 +1 +1\\n")), qPrintable(r.out));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QVERIFY(lines[0].endsWith(",ABC_ANTERIOR,MOVIMENTO"));
+        QVERIFY(lines[1].startsWith("4,Delta,") && lines[1].endsWith(",ORVIX,,"));
+        QVERIFY(lines[2].endsWith(",A,ORVIX,,novo"));
+        QVERIFY(QFile(svg).size() > 0);
+        const Result bad = run(baseArgs() << "--chart" << m_dir.filePath("curva.gif"));
+        QCOMPARE(bad.status, 2);
     }
 
     void refusals_data()

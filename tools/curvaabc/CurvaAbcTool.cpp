@@ -2,6 +2,8 @@
 #include "OutputSet.h"
 
 #include "reports/U_RCurvaABC_Fornecedor.h"
+#include "reports/U_ResumoCurvaABC.h"
+#include "report/Chart.h"
 
 #include "db/Database.h"
 #include "db/Query.h"
@@ -22,6 +24,7 @@ namespace {
 const char *const kUsage =
     "Uso: curvaabc [--database PASTA] --company N --from AAAA-MM-DD --to AAAA-MM-DD --a PCT --b PCT\n"
     "              [--network] [--user NOME] [--csv ARQUIVO] [--pdf ARQUIVO]\n"
+    "              [--compare-previous] [--chart ARQUIVO.svg|.png]\n"
     "  --database  pasta do banco de dados do host (padrão: o banco de demonstração)\n"
     "  --company   código da empresa; 0 para todas as empresas\n"
     "  --from/--to período de aprovação, inclusive\n"
@@ -29,7 +32,9 @@ const char *const kUsage =
     "  --network   agrupa as filiais sob a matriz (considerar rede)\n"
     "  --user      usuário da sessão no banco (padrão ORVIX)\n"
     "  --csv       grava as linhas do resultado neste arquivo CSV\n"
-    "  --pdf       grava o relatório impresso neste arquivo PDF\n";
+    "  --pdf       grava o relatório impresso neste arquivo PDF\n"
+    "  --compare-previous  compara as classes com as do período anterior de mesma duração\n"
+    "  --chart     grava o gráfico de Pareto da curva neste arquivo SVG ou PNG\n";
 
 // The same texts as the parameter window's checks.
 const QString kAGreaterThanB = QStringLiteral("A porcentagem \"A\" deve ser menor que a \"B\".");
@@ -47,6 +52,8 @@ struct Options {
     QString user = QStringLiteral("ORVIX");
     QString csv;
     QString pdf;
+    bool comparePrevious = false;
+    QString chart;
 };
 
 struct UsageError {
@@ -85,13 +92,13 @@ Options parse(const QStringList &args)
             name = name.left(name.indexOf(QLatin1Char('=')));
             inlineValue = true;
         }
-        if (name == QLatin1String("--network")) {
+        if (name == QLatin1String("--network") || name == QLatin1String("--compare-previous")) {
             if (inlineValue)
-                throw UsageError{QStringLiteral("A opção --network não leva valor.")};
-            o.network = true;
+                throw UsageError{QStringLiteral("A opção %1 não leva valor.").arg(name)};
+            (name == QLatin1String("--network") ? o.network : o.comparePrevious) = true;
             continue;
         }
-        static const QStringList withValue{"--database", "--company", "--from", "--to", "--a", "--b", "--user", "--csv", "--pdf"};
+        static const QStringList withValue{"--database", "--company", "--from", "--to", "--a", "--b", "--user", "--csv", "--pdf", "--chart"};
         if (!withValue.contains(name))
             throw UsageError{QStringLiteral("Opção desconhecida: %1").arg(args[i])};
         if (!inlineValue) {
@@ -128,6 +135,11 @@ Options parse(const QStringList &args)
             if (value.isEmpty())
                 throw UsageError{QStringLiteral("Informe o nome do arquivo em --pdf.")};
             o.pdf = value;
+        } else if (name == QLatin1String("--chart")) {
+            const QString suffix = QFileInfo(value).suffix().toLower();
+            if (suffix != QLatin1String("svg") && suffix != QLatin1String("png"))
+                throw UsageError{QStringLiteral("O gráfico em --chart deve ser um arquivo .svg ou .png.")};
+            o.chart = value;
         }
     }
     if (o.company < 0)
@@ -212,6 +224,7 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         try {
             outputs.Add(QStringLiteral("--csv"), o.csv);
             outputs.Add(QStringLiteral("--pdf"), o.pdf);
+            outputs.Add(QStringLiteral("--chart"), o.chart);
         } catch (const OutputRefused &e) {
             err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
             return 2;
@@ -259,8 +272,13 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             QStringList header;
             for (const QString &name : q.FieldNames())
                 header << csvField(name);
+            if (o.comparePrevious)
+                header << QStringLiteral("ABC_ANTERIOR") << QStringLiteral("MOVIMENTO");
             csvOut << header.join(QLatin1Char(',')) << "\r\n";
         }
+        // With the comparison the rows wait for their movement.
+        std::vector<QStringList> pending;
+        std::vector<TLinhaCurva> rows;
 
         QMap<QString, ClassTotal> classes;
         ClassTotal all;
@@ -272,14 +290,41 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             ++all.suppliers;
             c.value += q.Fields(total).AsFloat();
             all.value += q.Fields(total).AsFloat();
+            rows.push_back(LinhaAtual(q));
             if (csv.isOpen()) {
                 QStringList cells;
                 for (int i = 0; i < q.FieldCount(); ++i)
                     cells << csvField(q.Fields(i).Value());
+                if (o.comparePrevious)
+                    pending.push_back(std::move(cells));
+                else
+                    csvOut << cells.join(QLatin1Char(',')) << "\r\n";
+            }
+        }
+        const int columns = q.FieldCount();
+        q.Close();
+
+        std::optional<TComparacao> comparison;
+        if (o.comparePrevious) {
+            const auto [previousFrom, previousTo] = PeriodoAnterior(o.from, o.to);
+            comparison = Comparar(ExecutarRanking({double(o.company), previousFrom, previousTo, *o.a, *o.b, o.network, true}), rows);
+            comparison->InicioAnterior = previousFrom;
+            comparison->FimAnterior = previousTo;
+            for (size_t r = 0; r < pending.size(); ++r)
+                csvOut << (pending[r] << csvField(comparison->AbcAnterior[r]) << csvField(comparison->Movimento[r]))
+                              .join(QLatin1Char(','))
+                       << "\r\n";
+            // The suppliers that left: code and name, their class before and "saiu".
+            for (size_t r = 0; csv.isOpen() && r < comparison->Sairam.size(); ++r) {
+                const TLinhaCurva &gone = comparison->Sairam[r];
+                QStringList cells(columns + 2);
+                cells[0] = csvField(gone.Codigo);
+                cells[1] = csvField(gone.RazaoSocial);
+                cells[columns] = csvField(gone.Abc);
+                cells[columns + 1] = QStringLiteral("saiu");
                 csvOut << cells.join(QLatin1Char(',')) << "\r\n";
             }
         }
-        q.Close();
         if (csv.isOpen()) {
             csvOut.flush();
             csv.close();
@@ -288,7 +333,14 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
                     QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv.errorString()).toStdString());
         }
         if (outputs.Has(QStringLiteral("--pdf")))
-            WriteReportPdf(outputs.File(QStringLiteral("--pdf")), o.company, o.from, o.to, *o.a, *o.b, o.network);
+            WriteReportPdf(outputs.File(QStringLiteral("--pdf")), o.company, o.from, o.to, *o.a, *o.b, o.network,
+                           o.comparePrevious);
+        if (outputs.Has(QStringLiteral("--chart")))
+            report::WriteChartPicture(DadosGrafico(rows, *o.a, *o.b), outputs.File(QStringLiteral("--chart")),
+                                      QStringLiteral("Curva ABC de Fornecedores – %1 a %2")
+                                          .arg(o.from.toString(QStringLiteral("dd/MM/yyyy")),
+                                               o.to.toString(QStringLiteral("dd/MM/yyyy"))),
+                                      QFileInfo(o.chart).suffix().toLower().toLatin1());
         outputs.Commit();
 
         // standard output carries an output's data, so the summary goes beside it
@@ -310,8 +362,13 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("sem classe"), -10)
                        .arg(classes.value(QString()).suppliers, 12).arg(QString(), 20);
         summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Total"), -10).arg(all.suppliers, 12).arg(money(all.value), 20);
+        if (comparison)
+            for (const QString &line : TextoMatriz(*comparison))
+                summary << line << '\n';
         if (outputs.Has(QStringLiteral("--csv")))
             summary << "CSV gravado em " << o.csv << '\n';
+        if (outputs.Has(QStringLiteral("--chart")))
+            summary << "Gráfico gravado em " << o.chart << '\n';
         if (outputs.Has(QStringLiteral("--pdf")))
             summary << "PDF gravado em " << o.pdf << '\n';
         summary.flush();

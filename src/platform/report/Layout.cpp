@@ -144,6 +144,11 @@ public:
                 place(groups[g]->Footer, row - 1);
             place(m_report.Summary(), row - 1);
         }
+        const TBand &closing = m_report.ClosingPage();
+        if (closing.Visible && closing.Height > 0) {
+            newPage(row - 1);
+            place(closing, row - 1);
+        }
         finishPage();
     }
 
@@ -164,8 +169,8 @@ private:
 
     void resolveFields(TDataPipeline *pipeline)
     {
-        std::vector<const TBand *> bands{&m_report.PageHeader(), &m_report.Detail(),
-                                         &m_report.Summary(), &m_report.PageFooter()};
+        std::vector<const TBand *> bands{&m_report.PageHeader(), &m_report.Detail(), &m_report.Summary(),
+                                         &m_report.ClosingPage(), &m_report.PageFooter()};
         for (const auto &g : m_report.Groups()) {
             bands.push_back(&g->Header);
             bands.push_back(&g->Footer);
@@ -267,6 +272,8 @@ private:
     {
         if (!band.Visible)
             return;
+        if (band.BeforePrint)
+            band.BeforePrint();
         std::vector<QString> t = texts(band, rowIndex);
         double height = band.Height;
         bool stretching = false;

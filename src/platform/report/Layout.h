@@ -58,6 +58,7 @@ public:
     // Pages count from 1. The painter's device decides the resolution; a transform set on the
     // painter (a zoom) applies to everything drawn.
     void paintPage(int pageNo, QPainter &painter) const override;
+    std::vector<TPageText> PageTexts(int pageNo) const override;
 
     // The text of a system variable on a page.
     QString SystemVariableText(const TSystemVariable &variable, int pageNo) const;

@@ -1,11 +1,21 @@
 #pragma once
 // All a viewer knows of what it shows: numbered pages of a size that it can have painted.
 
+#include <QRectF>
 #include <QSizeF>
+#include <QString>
+
+#include <vector>
 
 class QPainter;
 
 namespace report {
+
+// A text as printed on a page, with its box in millimetres from the paper's top-left corner.
+struct TPageText {
+    QString Text;
+    QRectF Box;
+};
 
 class TPageSource {
 public:
@@ -15,6 +25,12 @@ public:
     // pageNo from 1; painted in the painter's device units at its resolution, origin at the
     // paper's top-left corner.
     virtual void paintPage(int pageNo, QPainter &painter) const = 0;
+    // The texts of a page in the order they print; none for a source that cannot tell.
+    virtual std::vector<TPageText> PageTexts(int pageNo) const
+    {
+        (void)pageNo;
+        return {};
+    }
 };
 
 } // namespace report

@@ -1,5 +1,6 @@
 // One painting of a page for every device: screen, printer and PDF.
 
+#include "Chart.h"
 #include "Layout.h"
 #include "PdfEngine.h"
 #include "Report.h"
@@ -109,6 +110,24 @@ public:
         }
     }
 
+    void chart(const TParetoChart &e, const QRectF &box)
+    {
+        const TChartGeometry geometry =
+            ChartGeometry(e.Data, QRectF(box.left() / m_sx, box.top() / m_sy, box.width() / m_sx, box.height() / m_sy), e.Font);
+        const QTransform &world = m_p.worldTransform();
+        PaintChart(geometry, m_p, m_sx, m_sy, e.Font, [this, &world](const QPointF &at, const QString &line, const QFont &font) {
+            if (m_pdf) {
+                m_pdf->DrawText(world.map(at), line, font, Qt::black);
+                return;
+            }
+            QFont unhinted = font;
+            unhinted.setHintingPreference(QFont::PreferNoHinting);
+            m_p.setFont(unhinted);
+            m_p.setPen(Qt::black);
+            m_p.drawText(at, line);
+        });
+    }
+
 private:
     // Our own PDF device takes plain text directly: thousands of pages of short texts.
     void pdfText(const TTextElement &e, const QRectF &box, const QString &text)
@@ -207,9 +226,34 @@ void TDocument::paintPage(int pageNo, QPainter &painter) const
                 out.image(*image, box);
             else if (auto *check = dynamic_cast<const TCheckBox *>(&e))
                 out.checkBox(*check, box);
+            else if (auto *chart = dynamic_cast<const TParetoChart *>(&e))
+                out.chart(*chart, box);
         }
     }
     painter.restore();
+}
+
+std::vector<TPageText> TDocument::PageTexts(int pageNo) const
+{
+    std::vector<TPageText> out;
+    if (pageNo < 1 || pageNo > PageCount())
+        return out;
+    const double left = m_report->Margins.left();
+    for (const TPlacedBand &placed : m_pages[size_t(pageNo - 1)].Bands) {
+        const auto &elements = placed.Band->Elements();
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const TElement &e = *elements[i];
+            if (!e.Visible || !dynamic_cast<const TTextElement *>(&e))
+                continue;
+            QString text = TextOf(placed, i, pageNo);
+            if (text.isEmpty())
+                continue;
+            const double width = e.Width == kFullWidth ? m_printableWidth : e.Width;
+            const QRectF box(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top), width, e.Height);
+            out.push_back({std::move(text), box});
+        }
+    }
+    return out;
 }
 
 } // namespace report

@@ -105,10 +105,12 @@ TReport::TReport(QString name, QObject *owner)
       m_pageHeader(TBandKind::PageHeader, QStringLiteral("ppHeaderBand1")),
       m_detail(TBandKind::Detail, QStringLiteral("ppDetailBand1")),
       m_summary(TBandKind::Summary, QStringLiteral("ppSummaryBand1")),
+      m_closingPage(TBandKind::ClosingPage, QStringLiteral("ppClosingPage1")),
       m_pageFooter(TBandKind::PageFooter, QStringLiteral("ppFooterBand1"))
 {
     ensureFonts();
     setObjectName(Name);
+    m_closingPage.Visible = false;
 }
 
 TReport::~TReport()
@@ -125,7 +127,7 @@ TGroup &TReport::AddGroup(const QString &name, const QString &breakName)
 
 TElement *TReport::FindElement(const QString &name) const
 {
-    std::vector<const TBand *> bands{&m_pageHeader, &m_detail, &m_summary, &m_pageFooter};
+    std::vector<const TBand *> bands{&m_pageHeader, &m_detail, &m_summary, &m_closingPage, &m_pageFooter};
     for (const auto &g : m_groups) {
         bands.push_back(&g->Header);
         bands.push_back(&g->Footer);

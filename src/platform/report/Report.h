@@ -26,7 +26,7 @@ namespace report {
 class TDocument;
 class TReport;
 
-enum class TBandKind { PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
+enum class TBandKind { PageHeader, GroupHeader, Detail, GroupFooter, Summary, ClosingPage, PageFooter };
 
 class TBand {
 public:
@@ -39,6 +39,8 @@ public:
     double Height = 0; // mm
     bool Visible = true;
     const TGroup *Group = nullptr; // for group headers and footers
+    // Runs each time the band is about to be laid out, after the rows read so far.
+    std::function<void()> BeforePrint;
 
     template <class T>
     T &Add(const QString &name)
@@ -102,10 +104,14 @@ public:
     TBand &PageHeader() { return m_pageHeader; }
     TBand &Detail() { return m_detail; }
     TBand &Summary() { return m_summary; }
+    // Printed after the summary on a page of its own (with the page header and footer), when
+    // it is visible and has a height; hidden by default.
+    TBand &ClosingPage() { return m_closingPage; }
     TBand &PageFooter() { return m_pageFooter; }
     const TBand &PageHeader() const { return m_pageHeader; }
     const TBand &Detail() const { return m_detail; }
     const TBand &Summary() const { return m_summary; }
+    const TBand &ClosingPage() const { return m_closingPage; }
     const TBand &PageFooter() const { return m_pageFooter; }
     // Groups nest in the order they are added: the first is the outermost.
     TGroup &AddGroup(const QString &name, const QString &breakName);
@@ -135,6 +141,7 @@ private:
     TBand m_pageHeader;
     TBand m_detail;
     TBand m_summary;
+    TBand m_closingPage;
     TBand m_pageFooter;
     std::vector<std::unique_ptr<TGroup>> m_groups;
     TScreenDevice *m_screen = nullptr;

@@ -50,6 +50,7 @@ void TViewer::SetReport(TReport *report)
         m_report->SetScreenDevice(nullptr);
     m_report = report;
     m_pages.reset();
+    m_match.reset();
     if (report)
         report->SetScreenDevice(this);
     setPage(0);
@@ -75,6 +76,25 @@ void TViewer::setPage(int pageNo)
         viewport()->update();
     emit PageChange();
     setStatus(pageStatus());
+}
+
+bool TViewer::FindText(const QString &text)
+{
+    if (!m_pages)
+        return false;
+    const bool again = m_match && FoldForSearch(text) == FoldForSearch(m_findText);
+    m_findText = text;
+    std::optional<TTextMatch> found =
+        again ? report::FindText(*m_pages, text, m_match->Page, m_match->Index) : report::FindText(*m_pages, text, m_page, -1);
+    m_match = found;
+    if (found) {
+        setPage(found->Page);
+        // Scrolled so that the match shows, a third down the visible part.
+        const double top = m_deadSpace + found->Box.top() * PixelsPerMm();
+        verticalScrollBar()->setValue(int(top - viewport()->height() / 3.0));
+    }
+    viewport()->update();
+    return found.has_value();
 }
 
 void TViewer::Print()
@@ -172,6 +192,7 @@ void TViewer::SetDeadSpace(int pixels)
 void TViewer::ProductionStarted()
 {
     m_pages.reset();
+    m_match.reset();
     m_page = 0;
     viewport()->update();
     setStatus(QStringLiteral("Gerando o relatório..."));
@@ -203,6 +224,7 @@ void TViewer::ReportDestroyed()
 {
     m_report = nullptr;
     m_pages.reset();
+    m_match.reset();
     m_page = 0;
     viewport()->update();
 }
@@ -253,6 +275,12 @@ void TViewer::paintEvent(QPaintEvent *)
     painter.scale(scale / (logicalDpiX() / 25.4), scale / (logicalDpiY() / 25.4));
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     m_pages->paintPage(m_page, painter);
+    if (m_match && m_match->Page == m_page) {
+        const double mx = logicalDpiX() / 25.4, my = logicalDpiY() / 25.4;
+        const QRectF box(m_match->Box.left() * mx, m_match->Box.top() * my, m_match->Box.width() * mx,
+                         m_match->Box.height() * my);
+        painter.fillRect(box.adjusted(-0.5 * mx, -0.3 * my, 0.5 * mx, 0.3 * my), QColor(255, 210, 0, 110));
+    }
 }
 
 } // namespace report

@@ -4,6 +4,7 @@
 // It knows pages only as a TPageSource; of the report it uses the attachment as the screen
 // device and Print.
 
+#include "Find.h"
 #include "PageSource.h"
 #include "Report.h"
 
@@ -52,6 +53,13 @@ public:
     void GotoPage(int pageNo);
     // Prints the report shown, through its print dialog.
     void Print();
+
+    // Finds a text in the pages, without regard to case or accents: a new text from the
+    // current page on, the same text again after its last match (round to the first page
+    // after the last). Goes to the match's page and highlights it; false when no page holds it.
+    bool FindText(const QString &text);
+    // The highlighted match, if any.
+    std::optional<TTextMatch> Highlight() const { return m_match; }
 
     int AbsolutePageNo() const { return m_page; }
     int PageCount() const { return m_pages ? m_pages->PageCount() : 0; }
@@ -107,6 +115,8 @@ private:
     QColor m_background;
     QColor m_pageColor;
     int m_deadSpace = 30;
+    QString m_findText;
+    std::optional<TTextMatch> m_match;
 };
 
 } // namespace report

@@ -45,7 +45,7 @@ inline void BuildSmallReport(report::TReport &r)
     page.Left = 50, page.Width = 40, page.Height = 4;
 }
 
-// One page as text: PH, GH<row>, D<row>, GF<row>, S, PF; a continued part gets a '+'.
+// One page as text: PH, GH<row>, D<row>, GF<row>, S, CP, PF; a continued part gets a '+'.
 inline QString Describe(const report::TPage &page)
 {
     using report::TBandKind;
@@ -58,6 +58,7 @@ inline QString Describe(const report::TPage &page)
         case TBandKind::Detail: code = QStringLiteral("D%1").arg(b.Row); break;
         case TBandKind::GroupFooter: code = QStringLiteral("GF%1").arg(b.Row); break;
         case TBandKind::Summary: code = QStringLiteral("S"); break;
+        case TBandKind::ClosingPage: code = QStringLiteral("CP"); break;
         case TBandKind::PageFooter: code = QStringLiteral("PF"); break;
         }
         out << code + (b.Continued ? QStringLiteral("+") : QString());

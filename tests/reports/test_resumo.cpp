@@ -1,0 +1,260 @@
+// The closing summary of the supplier ABC curve: the class table from the ranking's rows, the
+// approved orders a null freight, discount or surcharge left out, the class movement against
+// the previous period, and the page "Resumo da Curva ABC" the report ends with.
+
+#include "reports/U_RCurvaABC_Fornecedor.h"
+#include "reports/U_ResumoCurvaABC.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "hostdb/HostDatabase.h"
+#include "report/Layout.h"
+#include "report/Pipeline.h"
+#include "report/Report.h"
+
+#include <sqlite3.h>
+
+#include <QtTest>
+
+namespace {
+
+class Host {
+public:
+    Host() : m_handle(hostdb::OpenMemoryHostDatabase(QStringLiteral("teste")))
+    {
+        hostdb::RegisterOracleDriver();
+        m_db.SetDatabaseName(QStringLiteral("Data_Base"));
+        m_db.SetHandle(m_handle.get());
+        exec("INSERT INTO orvix_fis.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'ALFA'), (2, 'BETA')");
+    }
+
+    void exec(const QString &sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(m_handle.get(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err);
+            sqlite3_free(err);
+            QFAIL(qPrintable(msg + QStringLiteral(" in: ") + sql));
+        }
+    }
+
+    void suppliers(int count)
+    {
+        for (int code = 1; code <= count; ++code)
+            exec(QStringLiteral("INSERT INTO orvix_mat.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL) VALUES (%1, 'F%1')")
+                     .arg(code));
+    }
+
+    // An order of one item worth `value`; freight, discount and surcharge 0 unless given as
+    // "NULL" in `nulls` ("FRETE", "DESCONTO", "ACRESCIMOS").
+    void order(int supplier, double value, const QString &approved, const QString &nulls = QString(),
+               const QString &aprovado = QStringLiteral("S"), int company = 1)
+    {
+        const int number = ++m_orders;
+        auto term = [&nulls](const char *column) { return nulls.contains(QLatin1String(column)) ? "NULL" : "0"; };
+        exec(QStringLiteral("INSERT INTO orvix_mat.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, "
+                            "CODIGO_FORNECEDOR, APROVADO, DATA_APROVADO, FRETE, DESCONTO, TIPO_DESCONTO, ACRESCIMOS, "
+                            "TIPO_ACRESCIMO) VALUES (2025, %1, %2, %3, '%4', '%5 10:00:00', %6, %7, 'V', %8, 'V')")
+                 .arg(number).arg(company).arg(supplier).arg(aprovado, approved)
+                 .arg(QLatin1String(term("FRETE")), QLatin1String(term("DESCONTO")), QLatin1String(term("ACRESCIMOS"))));
+        exec(QStringLiteral("INSERT INTO orvix_mat.ITEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, SEQUENCIA, "
+                            "QUANTIDADE, VALOR_UNITARIO, PERCENTUAL_IPI, VALOR_TOTAL) VALUES (2025, %1, 1, 1, %2, 0, %2)")
+                 .arg(number).arg(value, 0, 'f', 2));
+    }
+
+private:
+    hostdb::HandlePtr m_handle;
+    db::TDatabase m_db;
+    int m_orders = 0;
+};
+
+const QDate kFrom(2025, 1, 1), kTo(2025, 1, 31);
+
+// Suppliers 1 to 3 with values 700,00, 200,00 and 100,00; supplier 4 with nothing but a null
+// freight; three orders in the period that a null freight, discount or surcharge leaves out.
+void januaryWithNulls(Host &host)
+{
+    host.suppliers(4);
+    host.order(1, 700, "2025-01-10");
+    host.order(2, 200, "2025-01-11");
+    host.order(3, 100, "2025-01-12");
+    host.order(4, 50.25, "2025-01-13", "FRETE");
+    host.order(2, 30, "2025-01-14", "DESCONTO");
+    host.order(1, 19.5, "2025-01-31", "ACRESCIMOS");
+    // Not counted: outside the period, not approved, another company.
+    host.order(3, 1000, "2025-02-01", "FRETE");
+    host.order(3, 1000, "2025-01-15", "FRETE", "N");
+    host.order(3, 1000, "2025-01-15", "FRETE", "S", 2);
+}
+
+TParametrosCurva january(double a, double b)
+{
+    return {1, kFrom, kTo, a, b, false, false};
+}
+
+// The ranking for January in company 1, as the report window binds it.
+void rankingOf(db::TQuery &q, double a, double b)
+{
+    q.SQL = SqlRelatorio();
+    q.ParamByName("CODIGO_EMPRESA").SetAsFloat(1);
+    q.ParamByName("A").SetAsFloat(a);
+    q.ParamByName("B").SetAsFloat(b);
+    q.ParamByName("CONSIDERAR_REDE").SetAsFloat(0);
+    q.ParamByName("DATA_INICIAL").SetAsDate(kFrom);
+    q.ParamByName("DATA_FINAL").SetAsDate(kTo);
+}
+
+QStringList lastPageTexts(const report::TDocument &doc)
+{
+    QStringList out;
+    for (const report::TPageText &t : doc.PageTexts(doc.PageCount()))
+        out << t.Text;
+    return out;
+}
+
+} // namespace
+
+class TestResumo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+
+    void classTable_data()
+    {
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("three classes and a supplier without value")
+            << 70.0 << 90.0
+            << QStringList{"A 1 25,0 % 700,00 70,0 %", "B 1 25,0 % 200,00 20,0 %", "C 1 25,0 % 100,00 10,0 %",
+                           "Sem valor 1 25,0 % – –", "Total 4 100,0 % 1.000,00 100,0 %"};
+        QTest::newRow("A equal to B leaves class B empty")
+            << 70.0 << 70.0
+            << QStringList{"A 1 25,0 % 700,00 70,0 %", "B 0 0,0 % 0,00 0,0 %", "C 2 50,0 % 300,00 30,0 %",
+                           "Sem valor 1 25,0 % – –", "Total 4 100,0 % 1.000,00 100,0 %"};
+    }
+    void classTable()
+    {
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(QStringList, rows);
+        Host host;
+        januaryWithNulls(host);
+
+        // The report's own rows, produced through its pipeline, end in the summary page.
+        db::TQuery q;
+        rankingOf(q, a, b);
+        report::TDBPipeline pipeline(&q);
+        std::unique_ptr<report::TReport> r = CriarRelatorioCurvaABC(&pipeline);
+        *ParametrosResumo(*r) = january(a, b);
+        const auto doc = r->Produce();
+        QCOMPARE(doc->PageCount(), 2);
+        const QStringList texts = lastPageTexts(*doc);
+        QVERIFY(texts.contains("Resumo da Curva ABC"));
+        for (const QString &row : rows) {
+            const QStringList cells = row.split(' ');
+            const int at = texts.indexOf(cells.first() == "Sem" ? "Sem valor" : cells.first(), texts.indexOf("% do valor"));
+            QVERIFY2(at >= 0, qPrintable(row));
+            QCOMPARE(texts.mid(at, 5).join(' '), row);
+        }
+        QVERIFY(texts.contains("3 ordens aprovadas ficaram fora do valor (frete, desconto ou acréscimo nulos): "
+                               "R$ 99,75 em itens"));
+        QVERIFY(!texts.contains("Novo")); // no comparison asked for
+
+        // The same figures from the rows directly, to the cent.
+        const TTabelaClasses table = TabelaClasses(ExecutarRanking(january(a, b)));
+        QCOMPARE(table.Total.Centavos, 100000);
+        QCOMPARE(FraseClasse(table.Linhas[0]), QStringLiteral("A: 1 fornecedor (25,0 %) – 70,0 % do valor"));
+    }
+
+    void leftOutOrders()
+    {
+        Host host;
+        januaryWithNulls(host);
+        const TForaDoValor fora = ConsultarForaDoValor(1, kFrom, kTo);
+        QCOMPARE(fora.Ordens, 3);
+        QCOMPARE(fora.ValorItens, 99.75);
+        QCOMPARE(ConsultarForaDoValor(0, kFrom, kTo).Ordens, 4); // every company
+        QCOMPARE(TextoForaDoValor(ConsultarForaDoValor(1, QDate(2025, 3, 1), QDate(2025, 3, 31))),
+                 QStringLiteral("Nenhuma ordem aprovada ficou fora do valor (frete, desconto ou acréscimo nulos)."));
+    }
+
+    void previousPeriod_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QDate>("previousFrom");
+        QTest::addColumn<QDate>("previousTo");
+        QTest::newRow("a month") << kFrom << kTo << QDate(2024, 12, 1) << QDate(2024, 12, 31);
+        QTest::newRow("a single day") << kFrom << kFrom << QDate(2024, 12, 31) << QDate(2024, 12, 31);
+        QTest::newRow("across a leap day") << QDate(2024, 3, 1) << QDate(2024, 3, 31) << QDate(2024, 1, 30)
+                                           << QDate(2024, 2, 29);
+    }
+    void previousPeriod()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QDate, previousFrom);
+        QFETCH(QDate, previousTo);
+        QCOMPARE(PeriodoAnterior(from, to), std::make_pair(previousFrom, previousTo));
+    }
+
+    void movement()
+    {
+        Host host;
+        host.suppliers(7);
+        // December: 1 A, 3 A, 2 B, 5 B, 6 C (A 65, B 90); 7 only with a null freight.
+        for (const auto &[supplier, value] : {std::pair{1, 450.0}, std::pair{3, 150.0}, std::pair{2, 140.0},
+                                              std::pair{5, 130.0}, std::pair{6, 120.0}})
+            host.order(supplier, value, "2024-12-15");
+        host.order(7, 80, "2024-12-16", "FRETE");
+        // January: 2 A, 1 B, 6 B, 4 C (new), 3 C; 5 has gone; 7 again without value.
+        for (const auto &[supplier, value] : {std::pair{2, 500.0}, std::pair{1, 300.0}, std::pair{6, 100.0},
+                                              std::pair{4, 60.0}, std::pair{3, 40.0}})
+            host.order(supplier, value, "2025-01-15");
+        host.order(7, 80, "2025-01-16", "FRETE");
+
+        TParametrosCurva now = january(65, 90);
+        TParametrosCurva before = now;
+        std::tie(before.DataInicial, before.DataFinal) = PeriodoAnterior(now.DataInicial, now.DataFinal);
+        const std::vector<TLinhaCurva> current = ExecutarRanking(now);
+        const TComparacao c = Comparar(ExecutarRanking(before), current);
+
+        QStringList moves;
+        for (size_t i = 0; i < current.size(); ++i)
+            moves << current[i].Codigo + ':' + c.AbcAnterior[i] + ':' + c.Movimento[i];
+        QCOMPARE(moves, (QStringList{"7::", "2:B:B→A", "1:A:A→B", "6:C:C→B", "4::novo", "3:A:A→C"}));
+        QCOMPARE(c.Sairam.size(), size_t(1));
+        QCOMPARE(c.Sairam[0].Codigo, QStringLiteral("5"));
+        QCOMPARE(c.Sairam[0].Abc, QStringLiteral("B"));
+
+        TComparacao shown = c;
+        shown.InicioAnterior = before.DataInicial;
+        shown.FimAnterior = before.DataFinal;
+        QCOMPARE(TextoMatriz(shown), (QStringList{
+                                         "Movimentação de classe (anterior: 01/12/2024 a 31/12/2024)",
+                                         "Anterior \\ Atual         A       B       C    Saiu",
+                                         "A                        0       1       1       0",
+                                         "B                        1       0       0       1",
+                                         "C                        0       1       0       0",
+                                         "Novo                     0       0       1",
+                                     }));
+
+        // The report's closing page shows the same matrix when the comparison is asked for.
+        db::TQuery q;
+        rankingOf(q, 65, 90);
+        report::TDBPipeline pipeline(&q);
+        std::unique_ptr<report::TReport> r = CriarRelatorioCurvaABC(&pipeline);
+        now.CompararAnterior = true;
+        *ParametrosResumo(*r) = now;
+        const QStringList texts = lastPageTexts(*r->Produce());
+        const int matrix = texts.indexOf("Anterior \\ Atual");
+        QVERIFY(matrix >= 0);
+        QCOMPARE(texts.mid(matrix, 24).join(' '),
+                 QStringLiteral("Anterior \\ Atual A B C Saiu A 0 1 1 0 B 1 0 0 1 C 0 1 0 0 Novo 0 0 1"));
+    }
+};
+
+QTEST_MAIN(TestResumo)
+#include "test_resumo.moc"
