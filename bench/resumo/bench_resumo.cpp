@@ -1,0 +1,121 @@
+// What the closing summary and the class movement add to the supplier ABC curve, against the
+// ranking's own time, on a host database (for example one filled with --items 1000000).
+//
+//   cmake -S . -B build -DCURVAABC_BENCH=ON && ninja -C build bench_resumo
+//   build/bench/resumo/bench_resumo DATABASE [runs]
+
+#include "reports/U_RCurvaABC_Fornecedor.h"
+#include "reports/U_ResumoCurvaABC.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "hostdb/HostDatabase.h"
+#include "report/Chart.h"
+#include "report/Pipeline.h"
+#include "report/Report.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void bindRanking(db::TQuery &q, const TParametrosCurva &p)
+{
+    q.SQL = SqlRelatorio();
+    q.ParamByName("CODIGO_EMPRESA").SetAsFloat(p.Empresa);
+    q.ParamByName("DATA_INICIAL").SetAsDate(p.DataInicial);
+    q.ParamByName("DATA_FINAL").SetAsDate(p.DataFinal);
+    q.ParamByName("A").SetAsFloat(p.CurvaA);
+    q.ParamByName("B").SetAsFloat(p.CurvaB);
+    q.ParamByName("CONSIDERAR_REDE").SetAsFloat(p.ConsiderarRede ? 1 : 0);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "uso: bench_resumo PASTA_DO_BANCO [execuções]\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    hostdb::RegisterOracleDriver();
+    hostdb::HandlePtr handle = hostdb::OpenHostDatabase(QString::fromLocal8Bit(argv[1]), QStringLiteral("ORVIX"));
+    db::TDatabase database;
+    database.SetDatabaseName(QStringLiteral("Data_Base"));
+    database.SetHandle(handle.get());
+
+    // Half a year, so that the previous period of the same length holds orders too.
+    const TParametrosCurva p{0, QDate(2025, 7, 1), QDate(2025, 12, 31), 80, 95, false, false};
+    std::vector<TLinhaCurva> rows;
+    const double ranking = medianMs(runs, [&] { rows = ExecutarRanking(p); });
+    const double leftOut = medianMs(runs, [&] { ConsultarForaDoValor(p.Empresa, p.DataInicial, p.DataFinal); });
+    const double figures = medianMs(runs, [&] {
+        TabelaClasses(rows);
+        report::ChartGeometry(DadosGrafico(rows, p.CurvaA, p.CurvaB), QRectF(0, 0, 197, 118), report::ArialFont(7));
+    });
+    QTemporaryDir dir;
+    auto pdf = [&](bool closingPage) {
+        QElapsedTimer t;
+        t.start();
+        db::TQuery q;
+        bindRanking(q, p);
+        report::TDBPipeline pipeline(&q);
+        std::unique_ptr<report::TReport> r = CriarRelatorioCurvaABC(&pipeline);
+        *ParametrosResumo(*r) = p;
+        r->ClosingPage().Visible = closingPage;
+        r->PrintToPdf(dir.filePath(QStringLiteral("curva.pdf")));
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    // Alternated, so that a busy machine weighs on both alike.
+    std::vector<double> without, with;
+    for (int i = 0; i < runs; ++i) {
+        without.push_back(pdf(false));
+        with.push_back(pdf(true));
+    }
+    std::sort(without.begin(), without.end());
+    std::sort(with.begin(), with.end());
+    const double withoutPage = without[without.size() / 2];
+    const double withPage = with[with.size() / 2];
+    TParametrosCurva before = p;
+    std::tie(before.DataInicial, before.DataFinal) = PeriodoAnterior(p.DataInicial, p.DataFinal);
+    std::vector<TLinhaCurva> previous;
+    const double previousRanking = medianMs(runs, [&] { previous = ExecutarRanking(before); });
+    const double matching = medianMs(runs, [&] { Comparar(previous, rows); });
+    const double comparison = previousRanking + matching;
+
+    std::printf("fornecedores no ranking: %zu (mediana de %d execuções, ms)\n", rows.size(), runs);
+    std::printf("ranking (a instrução do relatório)           %9.1f\n", ranking);
+    std::printf("ordens fora do valor (segunda instrução)     %9.1f\n", leftOut);
+    std::printf("tabela de classes e geometria do gráfico     %9.1f\n", figures);
+    std::printf("relatório em PDF sem a página de resumo      %9.1f\n", withoutPage);
+    std::printf("relatório em PDF com a página de resumo      %9.1f\n", withPage);
+    std::printf("  acréscimo da página de resumo              %9.1f (%.0f %% do ranking)\n", withPage - withoutPage,
+                100.0 * (withPage - withoutPage) / ranking);
+    std::printf("comparação com o período anterior            %9.1f (%.0f %% do ranking)\n", comparison,
+                100.0 * comparison / ranking);
+    std::printf("  ranking do período anterior (%zu fornec.) %9.1f\n", previous.size(), previousRanking);
+    std::printf("  movimento e matriz                         %9.1f\n", matching);
+    return 0;
+}
