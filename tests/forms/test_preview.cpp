@@ -315,6 +315,7 @@ void TestPreview::findGoesToTheMatch()
     QTest::keyClick(p.EdtLocalizar, Qt::Key_Return);
     QCOMPARE(p.ppViewer1->AbsolutePageNo(), 5);
     QVERIFY(p.ppViewer1->Highlight().has_value());
+    QVERIFY(p.ppViewer1->Highlight()->Box.width() < 40); // the name's own width, not the 80 mm box
     QCOMPARE(p.NumEdit1->Value(), 5.0L);
     // F3 goes on to the next match, round to the first page.
     p.EdtLocalizar->setText(QStringLiteral("FORNECEDOR 2"));

@@ -11,7 +11,8 @@ class QPainter;
 
 namespace report {
 
-// A text as printed on a page, with its box in millimetres from the paper's top-left corner.
+// A text as printed on a page, with the box its lines take, in millimetres from the paper's
+// top-left corner.
 struct TPageText {
     QString Text;
     QRectF Box;

@@ -249,7 +249,20 @@ std::vector<TPageText> TDocument::PageTexts(int pageNo) const
             if (text.isEmpty())
                 continue;
             const double width = e.Width == kFullWidth ? m_printableWidth : e.Width;
-            const QRectF box(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top), width, e.Height);
+            QRectF box(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top), width, e.Height);
+            // The box of the printed text itself, within the element's, by its alignment.
+            const auto &textElement = static_cast<const TTextElement &>(e);
+            double textWidth = 0;
+            const QStringList lines = text.split(u'\n');
+            for (const QString &line : lines)
+                textWidth = std::max(textWidth, TextWidthMm(textElement.Font, line));
+            textWidth = std::min(textWidth, width);
+            if (textElement.Alignment == TAlignment::Right)
+                box.setLeft(box.right() - textWidth);
+            else if (textElement.Alignment == TAlignment::Center)
+                box.setLeft(box.left() + (width - textWidth) / 2);
+            box.setWidth(textWidth);
+            box.setHeight(std::max(box.height(), lines.size() * LineHeightMm(textElement.Font)));
             out.push_back({std::move(text), box});
         }
     }
