@@ -14,25 +14,33 @@
 #include "report/Pipeline.h"
 #include "report/Report.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace {
 
+// Processor time of this process: the work is single-threaded, and on a machine shared with
+// other jobs the wall clock says more about them than about it.
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double medianMs(int runs, const std::function<void()> &work)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const double start = cpuMs();
         work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        times.push_back(cpuMs() - start);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -77,8 +85,7 @@ int main(int argc, char *argv[])
     });
     QTemporaryDir dir;
     auto pdf = [&](bool closingPage) {
-        QElapsedTimer t;
-        t.start();
+        const double start = cpuMs();
         db::TQuery q;
         bindRanking(q, p);
         report::TDBPipeline pipeline(&q);
@@ -86,7 +93,7 @@ int main(int argc, char *argv[])
         *ParametrosResumo(*r) = p;
         r->ClosingPage().Visible = closingPage;
         r->PrintToPdf(dir.filePath(QStringLiteral("curva.pdf")));
-        return double(t.nsecsElapsed()) / 1e6;
+        return cpuMs() - start;
     };
     // Alternated, so that a busy machine weighs on both alike.
     std::vector<double> without, with;
@@ -105,7 +112,7 @@ int main(int argc, char *argv[])
     const double matching = medianMs(runs, [&] { Comparar(previous, rows); });
     const double comparison = previousRanking + matching;
 
-    std::printf("fornecedores no ranking: %zu (mediana de %d execuções, ms)\n", rows.size(), runs);
+    std::printf("fornecedores no ranking: %zu (mediana de %d execuções, ms de processador)\n", rows.size(), runs);
     std::printf("ranking (a instrução do relatório)           %9.1f\n", ranking);
     std::printf("ordens fora do valor (segunda instrução)     %9.1f\n", leftOut);
     std::printf("tabela de classes e geometria do gráfico     %9.1f\n", figures);
