@@ -34,18 +34,6 @@ double cpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double start = cpuMs();
-        work();
-        times.push_back(cpuMs() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 void bindRanking(db::TQuery &q, const TParametrosCurva &p)
 {
     q.SQL = SqlRelatorio();
@@ -76,16 +64,11 @@ int main(int argc, char *argv[])
 
     // Half a year, so that the previous period of the same length holds orders too.
     const TParametrosCurva p{0, QDate(2025, 7, 1), QDate(2025, 12, 31), 80, 95, false, false};
-    std::vector<TLinhaCurva> rows;
-    const double ranking = medianMs(runs, [&] { rows = ExecutarRanking(p); });
-    const double leftOut = medianMs(runs, [&] { ConsultarForaDoValor(p.Empresa, p.DataInicial, p.DataFinal); });
-    const double figures = medianMs(runs, [&] {
-        TabelaClasses(rows);
-        report::ChartGeometry(DadosGrafico(rows, p.CurvaA, p.CurvaB), QRectF(0, 0, 197, 118), report::ArialFont(7));
-    });
+    TParametrosCurva before = p;
+    std::tie(before.DataInicial, before.DataFinal) = PeriodoAnterior(p.DataInicial, p.DataFinal);
+    std::vector<TLinhaCurva> rows, previous;
     QTemporaryDir dir;
     auto pdf = [&](bool closingPage) {
-        const double start = cpuMs();
         db::TQuery q;
         bindRanking(q, p);
         report::TDBPipeline pipeline(&q);
@@ -93,23 +76,35 @@ int main(int argc, char *argv[])
         *ParametrosResumo(*r) = p;
         r->ClosingPage().Visible = closingPage;
         r->PrintToPdf(dir.filePath(QStringLiteral("curva.pdf")));
-        return cpuMs() - start;
     };
-    // Alternated, so that a busy machine weighs on both alike.
-    std::vector<double> without, with;
+    // Each round runs every measurement once, so that a busy machine weighs on all alike.
+    enum { Ranking, LeftOut, Figures, PdfWithout, PdfWith, Previous, Matching, Count };
+    std::vector<std::vector<double>> times(Count);
+    auto measure = [&](int what, const std::function<void()> &work) {
+        const double start = cpuMs();
+        work();
+        times[size_t(what)].push_back(cpuMs() - start);
+    };
     for (int i = 0; i < runs; ++i) {
-        without.push_back(pdf(false));
-        with.push_back(pdf(true));
+        measure(Ranking, [&] { rows = ExecutarRanking(p); });
+        measure(LeftOut, [&] { ConsultarForaDoValor(p.Empresa, p.DataInicial, p.DataFinal); });
+        measure(Figures, [&] {
+            TabelaClasses(rows);
+            report::ChartGeometry(DadosGrafico(rows, p.CurvaA, p.CurvaB), QRectF(0, 0, 197, 118), report::ArialFont(7));
+        });
+        measure(PdfWithout, [&] { pdf(false); });
+        measure(PdfWith, [&] { pdf(true); });
+        measure(Previous, [&] { previous = ExecutarRanking(before); });
+        measure(Matching, [&] { Comparar(previous, rows); });
     }
-    std::sort(without.begin(), without.end());
-    std::sort(with.begin(), with.end());
-    const double withoutPage = without[without.size() / 2];
-    const double withPage = with[with.size() / 2];
-    TParametrosCurva before = p;
-    std::tie(before.DataInicial, before.DataFinal) = PeriodoAnterior(p.DataInicial, p.DataFinal);
-    std::vector<TLinhaCurva> previous;
-    const double previousRanking = medianMs(runs, [&] { previous = ExecutarRanking(before); });
-    const double matching = medianMs(runs, [&] { Comparar(previous, rows); });
+    auto median = [&](int what) {
+        std::vector<double> t = times[size_t(what)];
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    };
+    const double ranking = median(Ranking), leftOut = median(LeftOut), figures = median(Figures);
+    const double withoutPage = median(PdfWithout), withPage = median(PdfWith);
+    const double previousRanking = median(Previous), matching = median(Matching);
     const double comparison = previousRanking + matching;
 
     std::printf("fornecedores no ranking: %zu (mediana de %d execuções, ms de processador)\n", rows.size(), runs);
