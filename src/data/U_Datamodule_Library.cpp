@@ -14,9 +14,9 @@ TDataModule_Library *DataModule_Library = nullptr;
 
 namespace configuracao {
 
-QString Ler(const QString &name)
+QString Ler(const char *name)
 {
-    const QByteArray env = qgetenv(("CURVAABC_" + name).toLatin1().constData());
+    const QByteArray env = qgetenv(QByteArray("CURVAABC_").append(name).constData());
     if (!env.isNull())
         return QString::fromUtf8(env);
     QString file = qEnvironmentVariable("CURVAABC_SETTINGS");
@@ -26,7 +26,7 @@ QString Ler(const QString &name)
     if (!QFileInfo::exists(file))
         return QString();
     QSettings settings(file, QSettings::IniFormat);
-    return settings.value(QStringLiteral("Conexao/") + name).toString();
+    return settings.value(QStringLiteral("Conexao/") + QLatin1String(name)).toString();
 }
 
 } // namespace configuracao

@@ -26,12 +26,15 @@ public:
 // variable CURVAABC_<NAME> or, when that is unset, from the key <NAME> of the section
 // [Conexao] of the settings file named by CURVAABC_SETTINGS (default: curvaabc/conexao.ini
 // in the user's configuration folder). Missing settings read as empty.
+// Start-up reads them while the host loads the library, possibly before the library's own
+// dynamic initialisers have run, so the names are constant-initialised (constinit): they
+// hold their text from the first instruction on.
 namespace configuracao {
-inline const QString kServerName = QStringLiteral("SERVER_NAME");
-inline const QString kUserName = QStringLiteral("USER_NAME");
-inline const QString kPassword = QStringLiteral("PASSWORD");
-inline const QString kRolePassword = QStringLiteral("ROLE_PASSWORD");
-QString Ler(const QString &name);
+inline constinit const char kServerName[] = "SERVER_NAME";
+inline constinit const char kUserName[] = "USER_NAME";
+inline constinit const char kPassword[] = "PASSWORD";
+inline constinit const char kRolePassword[] = "ROLE_PASSWORD";
+QString Ler(const char *name);
 } // namespace configuracao
 
 class TDataModule_Library : public QObject {
