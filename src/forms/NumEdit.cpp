@@ -3,7 +3,14 @@
 #include "app/Application.h"
 #include "app/FormatSettings.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFrame>
@@ -164,7 +171,10 @@ void TNumEdit::selectAllIfFocused()
 
 void TNumEdit::refuse()
 {
-    forms::Beep();
+    if (m_collectRefusals)
+        ++m_refused;
+    else
+        forms::Beep();
     PendingChar = QChar();
 }
 
@@ -226,34 +236,131 @@ void TNumEdit::keyPressEvent(QKeyEvent *event)
     app::Guard(this, [&] {
         if (!runKeyEvents(event, ch))
             return;
+        if (event->matches(QKeySequence::Paste)) {
+            PasteFiltered(QClipboard::Clipboard);
+            return;
+        }
         if (ch.isNull()) {
             QLineEdit::keyPressEvent(event);
             return;
         }
-        PendingChar = ch;
-        if (!PendingChar.isNull())
-            CheckKey();
-        if (PendingChar == u'-')
-            ToggleSign();
-        if (PendingChar == DecimalSeparator())
-            PlaceSeparator();
-        if (!PendingChar.isNull())
-            LimitDecimals();
-        if (PendingChar.isNull())
+        const QChar pending = FilterChar(ch);
+        if (pending.isNull())
             return;
-        // Without horizontal scrolling the edit takes no character it could not show.
-        if (PendingChar.isPrint() && !fitsWith(PendingChar)) {
-            refuse();
-            return;
-        }
-        if (PendingChar == original) {
+        if (pending == original) {
             QLineEdit::keyPressEvent(event);
         } else {
-            QKeyEvent replaced(QEvent::KeyPress, forms::KeyFor(PendingChar), event->modifiers(),
-                               QString(PendingChar));
+            QKeyEvent replaced(QEvent::KeyPress, forms::KeyFor(pending), event->modifiers(), QString(pending));
             QLineEdit::keyPressEvent(&replaced);
         }
     });
+}
+
+QChar TNumEdit::FilterChar(QChar ch)
+{
+    PendingChar = ch;
+    if (!PendingChar.isNull())
+        CheckKey();
+    if (PendingChar == u'-')
+        ToggleSign();
+    if (PendingChar == DecimalSeparator())
+        PlaceSeparator();
+    if (!PendingChar.isNull())
+        LimitDecimals();
+    if (PendingChar.isNull())
+        return QChar();
+    // Without horizontal scrolling the edit takes no character it could not show.
+    if (PendingChar.isPrint() && !fitsWith(PendingChar)) {
+        refuse();
+        return QChar();
+    }
+    return PendingChar;
+}
+
+void TNumEdit::InsertFiltered(const QString &text)
+{
+    if (isReadOnly() || text.isEmpty())
+        return;
+    // One beep for the whole text, however many of its characters the filter refuses.
+    m_refused = 0;
+    m_collectRefusals = true;
+    for (QChar c : text) {
+        // a control character inside a text is no key: backspace or paste must not act
+        const QChar pending = c.isPrint() ? FilterChar(c) : (refuse(), QChar());
+        if (!pending.isNull())
+            insert(QString(pending));
+    }
+    m_collectRefusals = false;
+    if (m_refused > 0)
+        forms::Beep();
+}
+
+void TNumEdit::PasteFiltered(QClipboard::Mode mode)
+{
+    InsertFiltered(QGuiApplication::clipboard()->text(mode));
+}
+
+void TNumEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    if (commit.isEmpty() && event->replacementLength() == 0) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    app::Guard(this, [&] {
+        // The composition still in progress shows as the input method wants; what it commits
+        // (a composed or dead-key character, a word) is typed through the key filter.
+        QInputMethodEvent preedit(event->preeditString(), event->attributes());
+        QLineEdit::inputMethodEvent(&preedit);
+        if (event->replacementLength() > 0)
+            setSelection(cursorPosition() + event->replacementStart(), event->replacementLength());
+        InsertFiltered(commit);
+    });
+    event->accept();
+}
+
+void TNumEdit::dropEvent(QDropEvent *event)
+{
+    if (isReadOnly() || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    app::Guard(this, [&] {
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        InsertFiltered(event->mimeData()->text());
+    });
+    event->acceptProposedAction();
+}
+
+void TNumEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // the menu's paste goes through the key filter like a typed paste
+    const QString pasteText = QLineEdit::tr("&Paste");
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() != QStringLiteral("edit-paste") && !action->text().startsWith(pasteText))
+            continue;
+        disconnect(action, &QAction::triggered, this, nullptr);
+        connect(action, &QAction::triggered, this, [this] { app::Guard(this, [this] { PasteFiltered(QClipboard::Clipboard); }); });
+    }
+    menu->popup(event->globalPos());
+}
+
+void TNumEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // X11's middle-button paste of the selection, filtered like every other text put in
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() && !isReadOnly()
+        && rect().contains(event->position().toPoint())) {
+        app::Guard(this, [&] {
+            deselect();
+            setCursorPosition(cursorPositionAt(event->position().toPoint()));
+            PasteFiltered(QClipboard::Selection);
+        });
+        event->accept();
+        return;
+    }
+    forms::TCustomEdit::mouseReleaseEvent(event);
 }
 
 bool TNumEdit::fitsWith(QChar ch) const

@@ -6,6 +6,7 @@
 
 #include "forms/Controls.h"
 
+#include <QClipboard>
 #include <QString>
 
 #include <cstdint>
@@ -48,8 +49,18 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Text that does not come key by key (an input method's commit, a drop, a paste) goes
+    // through the same key filter, one character after the other.
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The key filter for one character: what the edit should insert, or none.
+    QChar FilterChar(QChar ch);
+    void InsertFiltered(const QString &text);
+    void PasteFiltered(QClipboard::Mode mode);
     void CheckKey();
     void ToggleSign();
     void PlaceSeparator();
@@ -65,4 +76,7 @@ private:
     std::uint8_t FDecimals = 2;
     bool FShowSeparator = true;
     bool m_selectOnClick = false;
+    // While a whole text is filtered, refusals are counted and beeped once at the end.
+    bool m_collectRefusals = false;
+    int m_refused = 0;
 };

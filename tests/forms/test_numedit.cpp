@@ -9,6 +9,12 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QImage>
 #include <QtTest>
 
@@ -117,6 +123,94 @@ private slots:
         QCOMPARE(edit.text(), expected);
         QCOMPARE(edit.cursorPosition(), expectedCaret);
         QCOMPARE(m_beeps, beeps);
+    }
+
+    void textNotTypedGoesThroughTheKeyFilter_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("beeps");
+
+        QTest::newRow("an input method's commit with accent, letter and sign") << "commit" << "12" << "áb-" << "-12" << 1;
+        QTest::newRow("a dead key's composed letter") << "dead key" << "12" << "é" << "12" << 1;
+        QTest::newRow("an input method's digits") << "commit" << "12" << ",5" << "12,5" << 0;
+        QTest::newRow("dropped text") << "drop" << "12" << "3x4" << "1234" << 1;
+        QTest::newRow("ctrl+v") << "ctrl+v" << "" << "5,5a" << "5,5" << 1;
+        QTest::newRow("shift+insert") << "shift+insert" << "" << "7\n8" << "78" << 1;
+        // the focus comes back from the menu, and entering shows the fixed form
+        QTest::newRow("the context menu's paste") << "menu" << "" << "-9z" << "-9,00" << 1;
+    }
+    void textNotTypedGoesThroughTheKeyFilter()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, text);
+        QFETCH(QString, inserted);
+        QFETCH(QString, expected);
+        QFETCH(int, beeps);
+
+        Window window;
+        TNumEdit &edit = *window.edit;
+        edit.setFocus();
+        edit.setText(text);
+        edit.setCursorPosition(int(text.size()));
+        if (route == u"commit") {
+            QInputMethodEvent commit;
+            commit.setCommitString(inserted);
+            QApplication::sendEvent(&edit, &commit);
+        } else if (route == u"dead key") {
+            QInputMethodEvent compose(QStringLiteral("´"), {});
+            QApplication::sendEvent(&edit, &compose);
+            QCOMPARE(edit.text(), text);
+            QInputMethodEvent commit;
+            commit.setCommitString(inserted);
+            QApplication::sendEvent(&edit, &commit);
+        } else if (route == u"drop") {
+            QMimeData data;
+            data.setText(inserted);
+            const QPoint end(edit.width() - 4, edit.height() / 2);
+            QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&edit, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&edit, &drop);
+        } else {
+            QGuiApplication::clipboard()->setText(inserted);
+            if (route == u"ctrl+v") {
+                QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+            } else if (route == u"shift+insert") {
+                QTest::keyClick(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+            } else {
+                const QPoint at(5, 5);
+                QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, edit.mapToGlobal(at));
+                QApplication::sendEvent(&edit, &menuEvent);
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                QAction *paste = nullptr;
+                for (QAction *action : menu->actions())
+                    if (action->objectName() == u"edit-paste" || action->text().startsWith(QLineEdit::tr("&Paste")))
+                        paste = action;
+                QVERIFY(paste);
+                paste->trigger();
+                menu->close();
+            }
+        }
+        QCOMPARE(edit.text(), expected);
+        QCOMPARE(m_beeps, beeps);
+    }
+
+    void aPastedHugeNumberStopsAtTheEdgeWithOneBeep()
+    {
+        Window window;
+        window.edit->setFocus();
+        window.edit->setText(QString());
+        QGuiApplication::clipboard()->setText(QString(510, u'9'));
+        QTest::keyClick(window.edit, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(!window.edit->text().isEmpty());
+        QVERIFY(window.edit->text().size() < 510);
+        QCOMPARE(window.edit->text(), QString(window.edit->text().size(), u'9'));
+        QCOMPARE(m_beeps, 1);
     }
 
     void aCharacterThatWouldNotFitIsRefused()
