@@ -1,5 +1,6 @@
 #include "U_ORVIX.h"
 
+#include "app/Log.h"
 #include "db/Query.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -112,7 +114,20 @@ bool PermissaoFormulario(const QString &acao, const QString &formulario)
     q->SQL << QStringLiteral("select orvix.permissao_formulario(:acao, :formulario) PERMITIDO from dual");
     q->ParamByName(QStringLiteral("acao")).SetAsString(acao);
     q->ParamByName(QStringLiteral("formulario")).SetAsString(formulario);
-    q->Open();
+    try {
+        q->Open();
+    } catch (const db::EDatabaseError &e) {
+        if (!db::IsUnknownRoutine(e, QStringLiteral("ORVIX.PERMISSAO_FORMULARIO")))
+            throw;
+        // A host database without the routine keeps no rights per window: the host's own
+        // menu already decided that the user may open this one.
+        static bool informado = false;
+        if (!std::exchange(informado, true))
+            qCWarning(app::lcModulo).noquote()
+                << QStringLiteral("O banco de dados do host não tem a rotina orvix.permissao_formulario: "
+                                  "as janelas do módulo seguem a permissão do menu do host, com todos os botões habilitados.");
+        return true;
+    }
     return q->FieldByName(QStringLiteral("PERMITIDO")).AsInteger() == 1;
 }
 

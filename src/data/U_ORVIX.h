@@ -20,7 +20,9 @@ double DataHoraServidor();
 // Reads and deletes the session rows the host wrote; lines "name=value", each ended by CR LF.
 QString LerParametrosSessao();
 // Whether the current user may perform the action in the window, as the host database's
-// rights for the session user say. A failing lookup reaches the caller.
+// rights for the session user say. A host database without the rights routine grants every
+// action (the host's menu let the user in) and the module's log says so once. Any other
+// failing lookup reaches the caller.
 bool PermissaoFormulario(const QString &acao, const QString &formulario);
 
 // Date-time values in days since 30/12/1899, the time of day as the fraction (0.125 is

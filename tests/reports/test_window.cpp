@@ -321,6 +321,49 @@ private slots:
         QCOMPARE(caption("pplbCurva"), QStringLiteral("A 80% , B 90,00%"));
     }
 
+    void windowRights_data()
+    {
+        QTest::addColumn<QString>("hostDatabase");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("logged");
+
+        QTest::newRow("the routine grants printing") << "" << true << 0;
+        QTest::newRow("the routine refuses printing") << "DELETE FROM orvix.USUARIO_FORMULARIO" << false << 0;
+        // the stand-in has the routine only where it has the table the routine reads
+        QTest::newRow("no routine: the host's menu decided, and the log says so once")
+            << "DROP TABLE orvix.USUARIO_FORMULARIO" << true << 1;
+    }
+    void windowRights()
+    {
+        QFETCH(QString, hostDatabase);
+        QFETCH(bool, enabled);
+        QFETCH(int, logged);
+
+        Host host;
+        if (!hostDatabase.isEmpty())
+            host.exec(hostDatabase);
+        // as the module prepares the host's connection when it takes it over
+        hostdb::PrepareHandle(host.handle());
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (QByteArray(context.category) == "curvaabc")
+                messages << text;
+        });
+        testsupport::MessageRecorder boxes;
+        for (int opening = 0; opening < 2; ++opening) {
+            WindowPtr w = OpenWindow(60, 90);
+            QCOMPARE(w->B_Visualiza->isEnabled(), enabled);
+            QCOMPARE(w->B_Imprime->isEnabled(), enabled);
+            QVERIFY2(w->cbEmpresa->Text().endsWith(QStringLiteral("ALFA")), qPrintable(w->cbEmpresa->Text()));
+            if (enabled && opening == 0)
+                QVERIFY(RunPreview(*w));
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(messages.size(), logged);
+    }
+
     void companyChoice_data()
     {
         QTest::addColumn<int>("sessionCompany");

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "OracleDialect.h"
 #include "Query.h"
 
 #include <sqlite3.h>
@@ -31,6 +32,20 @@ QHash<QString, Driver> &drivers()
 }
 
 } // namespace
+
+bool IsUnknownRoutine(const EDatabaseError &error, const QString &routine)
+{
+    const QString message = error.Message();
+    // SQLite names the function that the dialect made of the routine's name
+    const QString function = QString::fromStdString(OracleDialect::FunctionName(routine.toStdString()));
+    if (message.contains(QStringLiteral("no such function: ") + function, Qt::CaseInsensitive))
+        return true;
+    // Oracle: "ORA-00904: "ORVIX"."PERMISSAO_FORMULARIO": invalid identifier", or PLS-00201
+    // inside a block
+    const QString name = routine.section(u'.', -1);
+    return (message.contains(QStringLiteral("ORA-00904")) || message.contains(QStringLiteral("PLS-00201")))
+        && message.contains(name, Qt::CaseInsensitive);
+}
 
 void RegisterDriver(const QString &name, Driver driver)
 {

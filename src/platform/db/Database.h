@@ -40,6 +40,10 @@ struct Driver {
     std::function<void(sqlite3 *)> release;
 };
 void RegisterDriver(const QString &name, Driver driver);
+
+// Whether the error says that a statement called a routine ("SCHEMA.NAME", as the statement
+// names it) that the database does not have, in the words of SQLite or of Oracle.
+bool IsUnknownRoutine(const EDatabaseError &error, const QString &routine);
 const Driver *FindDriver(const QString &name);
 
 // Parameter list helpers: lines "name=value"; the name is the text before the first "=",

@@ -241,12 +241,36 @@ void CreateHostDatabase(const QString &folder)
         SetRolePassword(handle.get(), QStringLiteral("ORVIX_USER"), password);
 }
 
+namespace {
+
+// The window-rights routine reads USUARIO_FORMULARIO: a host database without that table
+// stands for a host database without the routine, so the routine is not there either. A
+// handle without the ORVIX schema keeps it (nothing to tell).
+void DropRightsRoutineWithoutItsTable(sqlite3 *handle)
+{
+    Stmt st;
+    if (sqlite3_prepare_v2(handle, "SELECT 1 FROM orvix.sqlite_master WHERE type = 'table' AND name = 'USUARIO_FORMULARIO'",
+                           -1, &st.s, nullptr)
+        != SQLITE_OK)
+        return;
+    const int rc = sqlite3_step(st.s);
+    if (rc != SQLITE_DONE)
+        return;
+    const std::string name = db::OracleDialect::FunctionName("ORVIX.PERMISSAO_FORMULARIO");
+    if (sqlite3_create_function_v2(handle, name.c_str(), 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        fail(handle, SQLITE_ERROR);
+}
+
+} // namespace
+
 void PrepareHandle(sqlite3 *handle, const QString &user)
 {
     try {
         detail::RegisterRoutines(handle);
         // the Portuguese error wording takes the place of the plain one registered above
         RegisterErrorRoutines(handle);
+        DropRightsRoutineWithoutItsTable(handle);
         detail::CreateSessionTables(handle);
     } catch (const std::runtime_error &e) {
         throw db::EDatabaseError(QString::fromUtf8(e.what()));
