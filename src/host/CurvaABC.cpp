@@ -14,6 +14,7 @@
 #include <QEventLoop>
 
 #include <utility>
+#include <vector>
 
 namespace host {
 
@@ -76,6 +77,26 @@ void FreeAndNil(T *&ref)
     delete std::exchange(ref, nullptr);
 }
 
+// The modeless report windows opened so far; a window the user closed stays alive (hidden)
+// until release.
+std::vector<QPointer<QWidget>> &ModelessWindows()
+{
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+// A window must not outlive the data module whose connection it works on, so release closes
+// and frees every report window that is still there (its preview goes with it).
+void FreeModelessWindows()
+{
+    for (QPointer<QWidget> &window : std::exchange(ModelessWindows(), {})) {
+        if (window && window->isVisible())
+            window->close();
+        if (window)
+            Free(window.data());
+    }
+}
+
 } // namespace
 
 ReportWindowFactory CreateReportWindow = CriarJanelaCurvaABC;
@@ -131,6 +152,7 @@ void Ex_F_RCurvaABC_Fornecedor(int modal)
     QWidget *window = CreateReportWindow(app::Application()->Handle());
     F_RCurvaABC_Fornecedor = window;
     if ((modal & 0xFF) == 0) {
+        ModelessWindows().emplace_back(window);
         window->show();
         return;
     }
@@ -145,6 +167,7 @@ void Ex_F_RCurvaABC_Fornecedor(int modal)
 
 void LibExit()
 {
+    FreeModelessWindows();
     if (auto *erro = std::exchange(F_Erro, nullptr))
         forms::Free(erro);
     FreeAndNil(DataModule_Library);

@@ -38,7 +38,8 @@ void EnsureStarted();
 void DBSync(sqlite3 *handle);
 // Opens the report window: modal when the low 8 bits of the flag are not all zero.
 void Ex_F_RCurvaABC_Fornecedor(int modal);
-// Frees the shared objects in creation order; a second call finds nothing to free.
+// Closes and frees the report windows still open, then frees the shared objects in creation
+// order; a second call finds nothing to free.
 void LibExit();
 
 } // namespace host

@@ -5,7 +5,9 @@
 
 #include "TestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QProcess>
 #include <QtTest>
@@ -69,6 +71,8 @@ private slots:
     void theModuleMadeItsOwnApplication()
     {
         QVERIFY(qobject_cast<QApplication *>(QCoreApplication::instance()));
+        // so that a host's GLib main loop drives the module's modeless windows
+        QVERIFY(QCoreApplication::eventDispatcher()->inherits("QEventDispatcherGlib"));
     }
 
     void exportsExactlyTheThreeEntryPoints()
@@ -136,6 +140,28 @@ private slots:
         }
         sqlite3_close(bare);
         QVERIFY(caught);
+    }
+
+    void releaseClosesAndFreesTheOpenWindows()
+    {
+        Entry<DBSyncFn>("DBSync")(nullptr, m_db.get(), nullptr);
+        Entry<OpenFn>("Ex_F_RCurvaABC_Fornecedor")(nullptr, 0);
+        Entry<OpenFn>("Ex_F_RCurvaABC_Fornecedor")(nullptr, 0);
+        QVERIFY(ReportWindowCount() >= 2);
+        Entry<LibExitFn>("LibExit")();
+        QCOMPARE(ReportWindowCount(), 0);
+
+        // the module starts anew on the next hand-over, and its windows work
+        Entry<DBSyncFn>("DBSync")(nullptr, m_db.get(), nullptr);
+        int companies = 0;
+        testsupport::OnNextModal([&](QWidget *modal) {
+            if (auto *combo = modal->findChild<QComboBox *>(QStringLiteral("cbEmpresa")))
+                companies = combo->count();
+            modal->close();
+        });
+        Entry<OpenFn>("Ex_F_RCurvaABC_Fornecedor")(nullptr, 1);
+        QVERIFY(companies > 0);
+        QCOMPARE(ReportWindowCount(), 0);
     }
 
     void releaseTwiceThenLoadAgain()
