@@ -1,17 +1,23 @@
 // Plays the host application: opens a host database as a user, writes the session rows,
 // loads the module, hands over its connection, opens the report window and releases the
-// module again. Like a host written without Qt, it creates no Qt application of its own.
+// module again. Like a host written without Qt, it creates no Qt application of its own; for
+// a modeless window it runs GLib's main loop, as a GTK host would.
 
 #include "db/OracleDialect.h"
 #include "hostdb/HostDatabase.h"
 
+#include <QGuiApplication>
 #include <QString>
 #include <QVariant>
+#include <QWindow>
+
+#include <glib.h>
 
 #include <sqlite3.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +144,26 @@ void InjectFailure(sqlite3 *db, const std::string &message)
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
+// A host without Qt runs GLib's main loop, and the module's modeless windows live in it. The
+// demo has no window of its own, so it ends its loop once no window of the module is visible
+// any more; it asks Qt, which the module brought into the process, and creates nothing of it.
+void RunUntilTheModulesWindowsClose()
+{
+    GMainLoop *loop = g_main_loop_new(nullptr, FALSE);
+    g_timeout_add(
+        100,
+        [](gpointer data) -> gboolean {
+            const QWindowList windows = QGuiApplication::topLevelWindows();
+            if (std::any_of(windows.begin(), windows.end(), [](const QWindow *w) { return w->isVisible(); }))
+                return G_SOURCE_CONTINUE;
+            g_main_loop_quit(static_cast<GMainLoop *>(data));
+            return G_SOURCE_REMOVE;
+        },
+        loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+}
+
 template <class F>
 F Symbol(void *library, const char *name)
 {
@@ -182,6 +208,8 @@ int main(int argc, char **argv)
             if (!options.failure.empty())
                 InjectFailure(connection.get(), options.failure);
             Symbol<OpenFn>(library, "Ex_F_RCurvaABC_Fornecedor")(nullptr, options.modalFlag);
+            if ((options.modalFlag & 0xFF) == 0)
+                RunUntilTheModulesWindowsClose();
         } catch (const std::exception &e) {
             std::fprintf(stderr, "curvaabc-host: o módulo informou um erro: %s\n", e.what());
             Symbol<LibExitFn>(library, "LibExit")();

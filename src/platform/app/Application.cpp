@@ -1,7 +1,9 @@
 #include "Application.h"
 
 #include "Dialogs.h"
+#include "Log.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QWidget>
 
@@ -78,9 +80,27 @@ void TApplication::EnsureQtApplication()
     static int argc = 1;
     static char name[] = "curvaabc";
     static char *argv[] = {name, nullptr};
+    // A host without Qt that shows windows runs GLib's main loop on its user-interface thread
+    // (every GTK host does). Qt's GLib event dispatcher puts the module's events into that
+    // loop's default context, so the host's own loop paints and drives the module's modeless
+    // windows. QT_NO_GLIB would give Qt a dispatcher that only a Qt loop runs.
+    const QByteArray noGlib = qgetenv("QT_NO_GLIB");
+    if (!noGlib.isNull())
+        qunsetenv("QT_NO_GLIB");
     new ModuleQtApplication(argc, argv);
+    if (!noGlib.isNull())
+        qputenv("QT_NO_GLIB", noGlib);
     g_ownsQtApplication = true;
     std::setlocale(LC_ALL, saved.c_str());
+    if (!UsesGlibEventLoop())
+        qCWarning(lcModulo) << "O Qt deste processo não usa o laço de eventos do GLib: as janelas sem modo"
+                               " só respondem enquanto uma janela modal do módulo estiver aberta.";
+}
+
+bool TApplication::UsesGlibEventLoop()
+{
+    const QAbstractEventDispatcher *dispatcher = QCoreApplication::eventDispatcher();
+    return dispatcher && dispatcher->inherits("QEventDispatcherGlib");
 }
 
 bool TApplication::OwnsQtApplication()

@@ -33,6 +33,10 @@ public:
     // module created itself hands any exception that reaches its notify to the error event,
     // as a backstop for a handler that was not guarded.
     static void EnsureQtApplication();
+    // Whether Qt's events run in GLib's default main context, so that a host's GLib main loop
+    // drives the module's modeless windows (the module makes sure of it for its own Qt
+    // application; a host with its own Qt application runs its own loop).
+    static bool UsesGlibEventLoop();
     // Whether the Qt application instance is the module's own.
     static bool OwnsQtApplication();
 
