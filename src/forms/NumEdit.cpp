@@ -303,7 +303,7 @@ void TNumEdit::PasteFiltered(QClipboard::Mode mode)
 void TNumEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     const QString commit = event->commitString();
-    if (commit.isEmpty() && event->replacementLength() == 0) {
+    if (commit.isEmpty()) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
