@@ -191,10 +191,10 @@ private slots:
         QVERIFY(host::F_RCurvaABC_Fornecedor != first);
         QVERIFY(first->isVisible() && host::F_RCurvaABC_Fornecedor->isVisible());
         QVERIFY(!first->isModal());
-        // they stay with the application object, untouched by LibExit
+        // they stay with the application object until release, which closes and frees them
         QCOMPARE(first->parentWidget(), app::Application()->Handle());
         host::LibExit();
-        QCOMPARE(ReportWindows().size(), 2);
+        QCOMPARE(ReportWindows().size(), 0);
     }
 
     void aFailingServerClockReachesTheHost()
