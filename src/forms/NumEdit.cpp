@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -49,10 +51,16 @@ QString FixedDigits(Extended value, int decimals, bool &negative)
     const Extended scale = std::pow(10.0L, static_cast<Extended>(decimals));
     const Extended rounded = std::round(std::fabs(value) * scale);
     negative = value < 0 && rounded != 0;
-    // to_chars keeps "." whatever C locale the host process runs in
-    char buffer[512];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, rounded / scale, std::chars_format::fixed, decimals).ptr;
-    return QString::fromLatin1(buffer, end - buffer);
+    // to_chars keeps "." whatever C locale the host process runs in; the fixed form of a
+    // large value runs to thousands of digits, so the buffer grows until it fits
+    std::string buffer(64, '\0');
+    for (;;) {
+        const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rounded / scale,
+                                                std::chars_format::fixed, decimals);
+        if (error == std::errc())
+            return QString::fromLatin1(buffer.data(), end - buffer.data());
+        buffer.resize(buffer.size() * 4);
+    }
 }
 
 } // namespace
@@ -107,7 +115,15 @@ Extended TNumEdit::TextToValue(const QString &text)
     // from_chars reads "." whatever C locale the host process runs in
     const QByteArray digits = plain.toLatin1();
     Extended value = 0;
-    std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
+    const auto [end, error] = std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        // an integer part beyond the range is too large a number, never 0: the range check
+        // then refuses it; only a fraction too small to tell from 0 reads 0
+        const qsizetype point = plain.indexOf(QChar(u'.'));
+        const QStringView integer = QStringView(plain).left(point < 0 ? plain.size() : point);
+        const bool large = std::any_of(integer.begin(), integer.end(), [](QChar c) { return c != u'0'; });
+        value = large ? std::numeric_limits<Extended>::infinity() : 0;
+    }
     if (accumulator != QStringLiteral("0") && text.startsWith(QChar(u'-')))
         value = -value;
     return value;
@@ -160,7 +176,11 @@ void TNumEdit::SetAlignment(TAlignment value)
 
 QString TNumEdit::DisplayText() const
 {
-    return FShowSeparator ? GroupedText(Value()) : FixedText(Value());
+    // a number too large to hold shows as typed; the range check refuses it
+    const Extended value = Value();
+    if (!std::isfinite(value))
+        return text();
+    return FShowSeparator ? GroupedText(value) : FixedText(value);
 }
 
 void TNumEdit::selectAllIfFocused()
@@ -182,8 +202,10 @@ void TNumEdit::refuse()
 
 void TNumEdit::focusInEvent(QFocusEvent *event)
 {
-    // Entering normalises whatever was typed to the fixed form.
-    setText(FixedText(Value()));
+    // Entering normalises whatever was typed to the fixed form (a number too large to hold
+    // stays as typed, for the user to correct).
+    if (const Extended value = Value(); std::isfinite(value))
+        setText(FixedText(value));
     forms::TCustomEdit::focusInEvent(event);
     selectAll();
     m_selectOnClick = event->reason() == Qt::MouseFocusReason;

@@ -40,7 +40,8 @@ public:
     // The number in fixed and in grouped notation with the locale's separators.
     QString FixedText(Extended value) const;
     QString GroupedText(Extended value) const;
-    // Reads a text as a number; never fails (a text without digits reads 0).
+    // Reads a text as a number; never fails (a text without digits reads 0, one too large for
+    // Extended reads as infinity, which every range refuses).
     static Extended TextToValue(const QString &text);
 
 protected:

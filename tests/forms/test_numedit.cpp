@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -237,6 +238,8 @@ private slots:
         QTest::newRow("no digits") << "abc" << 0.0;
         QTest::newRow("trailing separator") << "7," << 7.0;
         QTest::newRow("second separator dropped") << "1,2,3" << 1.23;
+        QTest::newRow("5001 pasted digits are too large, not 0") << QString(5001, u'9') << qInf();
+        QTest::newRow("a fraction too small to tell from 0") << "0," + QString(5000, u'0') + "1" << 0.0;
     }
     void textReadsAsNumber()
     {
@@ -282,6 +285,11 @@ private slots:
         QCOMPARE(static_cast<double>(edit.Value()), -2.5);
         edit.SetDecimals(0);
         QCOMPARE(edit.text(), QStringLiteral("-3"));
+        // a fixed form longer than any fixed buffer: every digit, and the same value back
+        edit.SetValue(1e600L);
+        QCOMPARE(edit.text().size(), 601);
+        QVERIFY(std::all_of(edit.text().begin(), edit.text().end(), [](QChar c) { return c.isDigit(); }));
+        QVERIFY(edit.Value() == 1e600L);
     }
 
     void rangeCheckOnLeaving_data()
@@ -294,6 +302,7 @@ private slots:
         QTest::newRow("bounds are inclusive") << 10.0 << 100.0 << "100" << true;
         QTest::newRow("maximum alone refuses negatives") << 0.0 << 100.0 << "-1" << false;
         QTest::newRow("no range accepts anything") << 0.0 << 0.0 << "-99999" << true;
+        QTest::newRow("5001 pasted digits get the range message") << 0.0 << 100.0 << QString(5001, u'9') << false;
     }
     void rangeCheckOnLeaving()
     {

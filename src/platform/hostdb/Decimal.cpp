@@ -1,5 +1,6 @@
 #include "Decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -7,18 +8,38 @@
 
 namespace hostdb {
 
+namespace {
+
+// The fixed form of a large value or a long decimal count runs to hundreds of characters: the
+// buffer grows until the text fits.
+template <typename Format>
+std::string grownText(Format format)
+{
+    std::string buffer(64, '\0');
+    for (;;) {
+        const auto [end, error] = format(buffer.data(), buffer.data() + buffer.size());
+        if (error == std::errc()) {
+            buffer.resize(static_cast<size_t>(end - buffer.data()));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+} // namespace
+
 std::string NumberText(double value, int significant)
 {
-    char buf[64];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, significant).ptr;
-    return std::string(buf, end);
+    return grownText([&](char *first, char *last) {
+        return std::to_chars(first, last, value, std::chars_format::general, significant);
+    });
 }
 
 std::string FixedText(double value, int decimals)
 {
-    char buf[512];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals).ptr;
-    return std::string(buf, end);
+    return grownText([&](char *first, char *last) {
+        return std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+    });
 }
 
 double ParseNumber(const std::string &text)
@@ -81,6 +102,9 @@ double adjust(double x, int n, Mode mode)
 {
     if (!std::isfinite(x) || x == 0.0)
         return x == 0.0 ? 0.0 : x;
+    // Past the range of doubles any count acts alike: the value unchanged, or 0 left of every
+    // digit. Clamping keeps the digit arithmetic below from overflowing near INT_MAX.
+    n = std::clamp(n, -kDecimalCountLimit, kDecimalCountLimit);
     if (n >= -15 && n <= 15) {
         const double scale = kPow10[n < 0 ? -n : n];
         const double s = n >= 0 ? x * scale : x / scale;

@@ -7,6 +7,10 @@
 
 namespace hostdb {
 
+// Decimal counts beyond this many places either way act as this many (a double has no digits
+// farther out), as the host database treats any count however large.
+inline constexpr int kDecimalCountLimit = 400;
+
 double RoundDecimal(double value, int decimals = 0);
 double TruncDecimal(double value, int decimals = 0);
 

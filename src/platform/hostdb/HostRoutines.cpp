@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -457,7 +458,9 @@ bool looksLikeDate(const std::string &s)
 
 int decimalsArg(int argc, sqlite3_value **argv)
 {
-    return argc > 1 ? sqlite3_value_int(argv[1]) : 0;
+    // read whole: a count past 32 bits must not wrap to a small one
+    const sqlite3_int64 n = argc > 1 ? sqlite3_value_int64(argv[1]) : 0;
+    return static_cast<int>(std::clamp<sqlite3_int64>(n, -kDecimalCountLimit, kDecimalCountLimit));
 }
 
 void round(sqlite3_context *ctx, int argc, sqlite3_value **argv)

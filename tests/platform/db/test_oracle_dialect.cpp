@@ -118,6 +118,13 @@ private slots:
         QTest::newRow("ROUND works on 15 significant digits")
             << "select round(33.333 + 33.333 + 33.334, 3), round(0.1 + 0.2, 20), round(1234.5, -1) from dual"
             << "100|0.3|1230";
+        QTest::newRow("ROUND and TRUNC with a decimal count near the integer limits")
+            << "select round(2.675, 2147483647), trunc(-2.675, 2147483647), round(2.675, -2147483648),"
+               " round(2.675, 4294967298), trunc(1e300, -2147483647) from dual"
+            << "2.675|-2.675|0|2.675|0";
+        QTest::newRow("TO_CHAR with a number model longer than any fixed buffer")
+            << "select to_char(7, 'FM" + QString(600, u'9') + "'), to_char(7, 'FM9." + QString(600, u'0') + "') from dual"
+            << "7|7." + QString(600, u'0');
         QTest::newRow("integers divide as decimals") << "select 1/4, 7/2, 10 - 6/4 from dual" << "0.25|3.5|8.5";
         QTest::newRow("LIKE compares with regard to case")
             << "select (select count(*) from dual where 'ABC' like 'abc'), "
