@@ -1,5 +1,7 @@
 #include "OracleDialect.h"
 
+#include "Database.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -108,13 +110,18 @@ std::vector<Node> tokenize(std::string_view s)
 }
 
 // Nests the tokens by parentheses; an unbalanced ")" stays a plain token for SQLite to reject.
-Seq nest(const std::vector<Node> &tokens, size_t &pos, bool inner)
+// The translation walks the nesting recursively, so its depth is bounded.
+Seq nest(const std::vector<Node> &tokens, size_t &pos, int depth)
 {
     Seq seq;
+    const bool inner = depth > 0;
     while (pos < tokens.size()) {
         const Node &t = tokens[pos++];
         if (t.kind == Kind::Op && t.text == "(") {
-            Node g{Kind::Group, "(", nest(tokens, pos, true)};
+            if (depth + 1 > OracleDialect::kMaxNesting)
+                throw EDatabaseError(QStringLiteral("Comando com mais de %1 níveis de parênteses aninhados.")
+                                         .arg(OracleDialect::kMaxNesting));
+            Node g{Kind::Group, "(", nest(tokens, pos, depth + 1)};
             seq.push_back(std::move(g));
         } else if (t.kind == Kind::Op && t.text == ")" && inner) {
             return seq;
@@ -125,7 +132,7 @@ Seq nest(const std::vector<Node> &tokens, size_t &pos, bool inner)
     return seq;
 }
 
-void emit(const Seq &seq, std::string &out);
+void emitSeq(const Seq &seq, std::string &out);
 
 void emitNode(const Node &node, std::string &out)
 {
@@ -136,17 +143,19 @@ void emitNode(const Node &node, std::string &out)
         const bool lastWord = isIdentChar(last) || last == '\'' || last == '"';
         const bool firstWord = isIdentChar(first) || first == '\'' || first == '"' || first == ':'
                                || first == '?';
-        if (lastWord && firstWord && node.kind != Kind::Space)
+        // two operators side by side must not become a comment opener ("a//b" is "a/ /b")
+        const bool opensComment = (last == '/' && first == '*') || (last == '-' && first == '-');
+        if (((lastWord && firstWord) || opensComment) && node.kind != Kind::Space && node.kind != Kind::Comment)
             out += ' ';
     }
     out += text;
     if (node.kind == Kind::Group) {
-        emit(node.kids, out);
+        emitSeq(node.kids, out);
         out += ')';
     }
 }
 
-void emit(const Seq &seq, std::string &out)
+void emitSeq(const Seq &seq, std::string &out)
 {
     for (const Node &n : seq)
         emitNode(n, out);
@@ -347,26 +356,33 @@ private:
         }
     }
 
-    // DECODE(e, s1, r1, ..., [default]): a null search value matches a null expression, which
-    // "IS" gives and "=" would not.
-    static Node decode(const Seq &args)
+    // DECODE(e, s1, r1, ..., [default]): a null search value matches a null expression. The
+    // match function picks the number of the first search value that matches e, so e appears
+    // once (copying it into every branch grew nested DECODEs exponentially) and only the
+    // chosen result is evaluated:
+    //   CASE ORA__DECODE_MATCH(e, s1, s2, ...) WHEN 1 THEN r1 WHEN 2 THEN r2 ELSE default END
+    static Node decode(Seq &args)
     {
         std::vector<Seq> a = splitAt(args, [](const Node &n) { return isOp(n, ","); });
         if (a.size() < 3) // let SQLite name the problem
-            return group({ident("DECODE"), group(args)});
-        Seq out{ident("CASE")};
+            return group({ident("DECODE"), group(std::move(args))});
+        Seq match{std::move(a[0])};
+        Seq out{ident("CASE"), ident(OracleDialect::kDecodeMatchFunction)};
+        for (size_t k = 1; k + 1 < a.size(); k += 2) {
+            match.push_back(op(","));
+            match.insert(match.end(), std::make_move_iterator(a[k].begin()), std::make_move_iterator(a[k].end()));
+        }
+        out.push_back(group(std::move(match)));
         size_t k = 1;
         for (; k + 1 < a.size(); k += 2) {
             out.push_back(ident("WHEN"));
-            out.push_back(group(a[0]));
-            out.push_back(ident("IS"));
-            out.push_back(group(a[k]));
+            out.push_back(Node{Kind::Number, std::to_string(k / 2 + 1), {}});
             out.push_back(ident("THEN"));
-            out.push_back(group(a[k + 1]));
+            out.push_back(group(std::move(a[k + 1])));
         }
         if (k < a.size()) {
             out.push_back(ident("ELSE"));
-            out.push_back(group(a[k]));
+            out.push_back(group(std::move(a[k])));
         }
         out.push_back(ident("END"));
         return group(std::move(out));
@@ -657,7 +673,7 @@ std::string OracleDialect::TranslateUncached(std::string_view sql) const
 {
     std::vector<Node> tokens = tokenize(sql);
     size_t pos = 0;
-    Seq seq = nest(tokens, pos, false);
+    Seq seq = nest(tokens, pos, 0);
 
     std::string out;
     if (setRole(seq, out))
@@ -683,12 +699,12 @@ std::string OracleDialect::TranslateUncached(std::string_view sql) const
             std::string text;
             if (isDml) {
                 translator.statement(part);
-                emit(part, text);
+                emitSeq(part, text);
             } else {
                 Seq call = procedureCall(Seq(part.begin() + head, part.end()));
                 translator.statement(call);
                 text = "SELECT ";
-                emit(call, text);
+                emitSeq(call, text);
             }
             statements.push_back(text);
         }
@@ -702,7 +718,7 @@ std::string OracleDialect::TranslateUncached(std::string_view sql) const
         return out;
     }
     translator.statement(seq);
-    emit(seq, out);
+    emitSeq(seq, out);
     return out;
 }
 

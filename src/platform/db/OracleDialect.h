@@ -29,6 +29,11 @@ public:
     // The function that "SET ROLE name [IDENTIFIED BY password]" becomes a call of, with the
     // role name and the password (or null) as its arguments.
     static constexpr const char *kSetRoleFunction = "ORA__SET_ROLE";
+    // The function DECODE becomes a CASE over: (e, s1, s2, ...) gives the number of the first
+    // search value that matches e (a null matches a null), or null when none does.
+    static constexpr const char *kDecodeMatchFunction = "ORA__DECODE_MATCH";
+    // Parentheses nested deeper than this make the translation fail with an error.
+    static constexpr int kMaxNesting = 256;
 
 private:
     std::set<std::string> m_routines; // upper case

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <memory>
 #include <optional>
@@ -616,6 +617,46 @@ void toChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
+// Whether a DECODE search value matches the expression: a null matches only a null; numbers
+// compare by value, and a text against a number is read as a number first (the host converts
+// to the search value's type); texts compare as they are.
+bool decodeMatches(sqlite3_value *a, sqlite3_value *b)
+{
+    int ta = sqlite3_value_type(a);
+    int tb = sqlite3_value_type(b);
+    if (ta == SQLITE_NULL || tb == SQLITE_NULL)
+        return ta == tb;
+    auto numeric = [](int t) { return t == SQLITE_INTEGER || t == SQLITE_FLOAT; };
+    if (numeric(ta) != numeric(tb)) {
+        ta = sqlite3_value_numeric_type(a);
+        tb = sqlite3_value_numeric_type(b);
+        if (numeric(ta) != numeric(tb))
+            return false;
+    }
+    if (numeric(ta)) {
+        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER)
+            return sqlite3_value_int64(a) == sqlite3_value_int64(b);
+        return sqlite3_value_double(a) == sqlite3_value_double(b);
+    }
+    const void *pa = ta == SQLITE_BLOB ? sqlite3_value_blob(a) : static_cast<const void *>(sqlite3_value_text(a));
+    const void *pb = tb == SQLITE_BLOB ? sqlite3_value_blob(b) : static_cast<const void *>(sqlite3_value_text(b));
+    const int na = sqlite3_value_bytes(a);
+    return na == sqlite3_value_bytes(b) && (na == 0 || std::memcmp(pa, pb, static_cast<size_t>(na)) == 0);
+}
+
+// What DECODE becomes a CASE over: the number of the first search value matching the
+// expression (argument 0), or null.
+void decodeMatch(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    for (int k = 1; k < argc; ++k) {
+        if (decodeMatches(argv[0], argv[k])) {
+            sqlite3_result_int(ctx, k);
+            return;
+        }
+    }
+    sqlite3_result_null(ctx);
+}
+
 // SUM as the host adds decimals: a compensated sum, given back in its decimal form of 15
 // significant digits, so that adding amounts leaves no binary residue in the total. Only
 // whole numbers keep an integer result. Serves as aggregate and as window function.
@@ -745,6 +786,7 @@ void RegisterRoutines(sqlite3 *db)
         {"TRUNC", 2, trunc, true},
         {"TO_CHAR", 1, toChar, true},
         {"TO_CHAR", 2, toChar, true},
+        {OracleDialect::kDecodeMatchFunction, -1, decodeMatch, true},
     };
     if (sqlite3_create_window_function(db, "SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sumStep, sumValue,
                                        sumValue, sumInverse, nullptr)

@@ -89,6 +89,12 @@ private slots:
         QTest::newRow("DECODE falls back to its default")
             << "select decode(3, 1, 'um', 2, 'dois', 'outro'), decode(2, 1, 'um', 2, 'dois') from dual" << "outro|dois";
         QTest::newRow("DECODE without a default gives null") << "select decode(3, 1, 'um') from dual" << "";
+        QTest::newRow("DECODE reads a text as a number against a number")
+            << "select decode('1', 1, 'sim', 'não'), decode(2.0, 2, 'sim', 'não') from dual" << "sim|sim";
+        QString nested = QStringLiteral("1");
+        for (int level = 0; level < 16; ++level) // the expression is not copied into every branch
+            nested = "decode(" + nested + ", 1, 2, 2, 1, 0)";
+        QTest::newRow("DECODE nested sixteen deep") << "select " + nested + " from dual" << "1";
         QTest::newRow("NVL") << "select nvl(null, 'x'), nvl('a', 'x') from dual" << "x|a";
         QTest::newRow("TRUNC of a date keeps the day") << "select trunc(sysdate) from dual" << "2025-03-10 00:00:00";
         QTest::newRow("TO_CHAR '99' gives a sign position and two digits")
@@ -215,6 +221,11 @@ private slots:
         QTest::newRow("number model the host does not know")
             << "select to_char(1, 'xx') from dual" << "ORA-01481: invalid number format model";
         QTest::newRow("syntax error") << "select from dual where" << "syntax error";
+        // a comment opener made of two divisions would hide the rest of the statement
+        QTest::newRow("two slashes are no comment") << "select 6//2 from dual" << "syntax error";
+        QTest::newRow("parentheses nested past the limit")
+            << "select " + QString(100000, u'(') + "1" + QString(100000, u')') + " from dual"
+            << "mais de 256 níveis de parênteses";
     }
     void errors()
     {
