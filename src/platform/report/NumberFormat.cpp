@@ -3,7 +3,10 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace report {
 
@@ -94,23 +97,56 @@ Section parseSection(const QString &text)
     return s;
 }
 
+// The magnitude's decimal form (the shortest digits that read back as the same double, as the
+// database gives the value) rounded at `decimals` places, halves away from zero, as people round
+// money: 0.125 gives 0.13. Scaling in binary instead put the last digit off from about 10^12
+// upwards (3756415863992.6147 printed ",62").
+QString roundedDigits(double magnitude, int decimals)
+{
+    std::string text(64, '\0');
+    for (;;) {
+        const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), magnitude, std::chars_format::fixed);
+        if (error == std::errc()) {
+            text.resize(static_cast<size_t>(end - text.data()));
+            break;
+        }
+        text.resize(text.size() * 4);
+    }
+    const size_t point = text.find('.');
+    std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    const size_t wanted = static_cast<size_t>(decimals);
+    bool roundUp = false;
+    if (fraction.size() > wanted) {
+        roundUp = fraction[wanted] >= '5';
+        fraction.resize(wanted);
+    }
+    fraction.append(wanted - fraction.size(), '0');
+    std::string digits = whole + fraction;
+    if (roundUp) {
+        long i = static_cast<long>(digits.size()) - 1;
+        while (i >= 0 && digits[static_cast<size_t>(i)] == '9')
+            digits[static_cast<size_t>(i--)] = '0';
+        if (i < 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[static_cast<size_t>(i)];
+    }
+    if (wanted > 0)
+        digits.insert(digits.size() - wanted, 1, '.');
+    return QString::fromLatin1(digits.data(), static_cast<qsizetype>(digits.size()));
+}
+
+bool isZero(const QString &digits)
+{
+    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c == u'0' || c == u'.'; });
+}
+
 QString applySection(const Section &s, double magnitude, const QLocale &locale)
 {
     if (!s.hasDigits)
         return s.prefix + s.suffix;
-    // Halves round away from zero, as people round money: 0.125 gives 0.13.
-    QString digits;
-    const double scale = std::pow(10.0, s.maxDec);
-    const double scaled = std::round(magnitude * scale);
-    if (scaled < 9.0e15) {
-        digits = QString::number(qint64(scaled));
-        if (s.maxDec > 0) {
-            digits = digits.rightJustified(s.maxDec + 1, u'0');
-            digits.insert(digits.size() - s.maxDec, u'.');
-        }
-    } else {
-        digits = QString::number(magnitude, 'f', s.maxDec);
-    }
+    const QString digits = roundedDigits(magnitude, s.maxDec);
     QString whole = digits;
     QString fraction;
     const qsizetype point = digits.indexOf(u'.');
@@ -156,6 +192,9 @@ QString FormatFloat(const QString &picture, double value, const QLocale &locale)
     static QHash<QString, Parsed> cache;
     auto it = cache.find(picture);
     if (it == cache.end()) {
+        // a report has a handful of pictures; anything beyond that is not worth keeping
+        if (cache.size() >= 64)
+            cache.clear();
         Parsed parsed;
         parsed.texts = splitSections(picture);
         for (const QString &t : parsed.texts)
@@ -167,8 +206,7 @@ QString FormatFloat(const QString &picture, double value, const QLocale &locale)
 
     const Section &positive = sections[0];
     // A value that rounds to zero under the first section prints as zero: no "-0,00".
-    const double rounded = std::round(std::fabs(value) * std::pow(10.0, positive.maxDec));
-    if (rounded == 0.0) {
+    if (isZero(roundedDigits(std::fabs(value), positive.maxDec))) {
         if (sections.size() >= 3 && !texts[2].isEmpty())
             return applySection(sections[2], 0.0, locale);
         return applySection(positive, 0.0, locale);

@@ -181,6 +181,9 @@ void TestLayout::numberFormat_data()
     QTest::newRow("one section: minus in front") << QStringLiteral("0.0") << -2.25 << "pt_BR" << "-2,3";
     QTest::newRow("optional decimals dropped") << QStringLiteral("#,##0.##") << 1500.0 << "pt_BR" << "1.500";
     QTest::newRow("literal text around the digits") << QStringLiteral("0.00 %") << 12.5 << "pt_BR" << "12,50 %";
+    QTest::newRow("the last digit of a large amount") << money << 3756415863992.6147 << "pt_BR" << "3.756.415.863.992,61";
+    QTest::newRow("a half that binary scaling would lose") << money << 1.005 << "pt_BR" << "1,01";
+    QTest::newRow("beyond 64-bit integers") << money << 1e20 << "pt_BR" << "100.000.000.000.000.000.000,00";
 }
 
 void TestLayout::numberFormat()
