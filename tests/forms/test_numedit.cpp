@@ -310,11 +310,12 @@ private slots:
         QFETCH(double, maxValue);
         QFETCH(QString, text);
         QFETCH(bool, leaves);
+        // the counters outlive the window: closing it moves the focus once more
+        int outOfRange = 0;
+        int exits = 0;
         Window w;
         w.edit->MinValue = minValue;
         w.edit->MaxValue = maxValue;
-        int outOfRange = 0;
-        int exits = 0;
         w.edit->OnOutOfRange = [&](QObject *sender) {
             QCOMPARE(sender, w.edit);
             ++outOfRange;

@@ -5,18 +5,39 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTimer>
+#include <QtTest>
 
 #include <memory>
 
 namespace testsupport {
 
+namespace {
+
+// The test function and data row running now: an action usually refers to that function's
+// local variables, so it must never run once the function has returned.
+QString currentTest()
+{
+    const char *function = QTest::currentTestFunction();
+    const char *tag = QTest::currentDataTag();
+    return QString::fromUtf8(function ? function : "") + QLatin1Char('/') + QString::fromUtf8(tag ? tag : "");
+}
+
+} // namespace
+
 void OnNextModal(std::function<void(QWidget *)> action, int timeoutMs)
 {
-    auto *timer = new QTimer();
+    // owned by the application, so a timer still waiting when the program ends is freed
+    auto *timer = new QTimer(QCoreApplication::instance());
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, action, timeoutMs] {
+    const QString owner = currentTest();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, elapsed, action, timeoutMs, owner] {
+        if (currentTest() != owner) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible()) {
             timer->stop();

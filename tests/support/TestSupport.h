@@ -13,7 +13,8 @@
 namespace testsupport {
 
 // Runs `action` on the active modal widget as soon as one shows (checked on a timer), once.
-// Use before the call that opens the modal window.
+// Use before the call that opens the modal window. The action never runs after the test
+// function (and data row) that set it up has finished, so it may capture its locals.
 void OnNextModal(std::function<void(QWidget *modal)> action, int timeoutMs = 10000);
 
 // Records every message box instead of showing it, answering with `answer`.

@@ -20,10 +20,16 @@ struct Node {
 };
 using Seq = std::vector<Node>;
 
-bool isIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+// Letters beyond ASCII (the bytes of a multi-byte UTF-8 character) belong to names.
+bool isIdentStart(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x80 && std::isalpha(u)) || c == '_' || u >= 0x80;
+}
 bool isIdentChar(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
+    const auto u = static_cast<unsigned char>(c);
+    return isIdentStart(c) || (u < 0x80 && std::isdigit(u)) || c == '$' || c == '#';
 }
 
 std::string upper(std::string_view s)

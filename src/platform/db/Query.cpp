@@ -16,9 +16,11 @@ namespace {
     throw EDatabaseError(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)), rc);
 }
 
+// Letters beyond ASCII (any byte of a multi-byte UTF-8 character) belong to names, as they
+// do for the host database: ":dataInício" is one parameter.
 bool isIdentStart(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 bool isIdentChar(char c)
@@ -106,7 +108,8 @@ std::string BindPlaceholders(std::string_view text, std::vector<QString> &names)
             out.append(text.substr(i, end - i));
             i = end;
         } else if (c == ':' && i + 1 < n && isIdentChar(text[i + 1]) && text[i + 1] != '$' && text[i + 1] != '#'
-                   && !(i > 0 && (isIdentChar(text[i - 1]) || text[i - 1] == ':'))) {
+                   && !(i > 0 && text[i - 1] == ':')) {
+            // a name right after a word is a parameter too ("AND:a"), as the host reads it
             size_t j = i + 1;
             while (j < n && isIdentChar(text[j]))
                 ++j;
@@ -325,8 +328,12 @@ void bindAll(sqlite3_stmt *s, sqlite3 *h, const std::vector<QString> &names,
             for (const auto &p : params)
                 if (p->Name().compare(names[index], Qt::CaseInsensitive) == 0)
                     param = p.get();
+        // a parameter nobody set is a mistake, never a silent null
+        if (!param || !param->Bound())
+            throw EDatabaseError(
+                QStringLiteral("No value for parameter '%1'").arg(index < names.size() ? names[index] : QString::fromUtf8(pname)));
         int rc = SQLITE_OK;
-        if (!param || param->IsNull()) {
+        if (param->IsNull()) {
             rc = sqlite3_bind_null(s, i);
         } else {
             const QVariant &v = param->Value();

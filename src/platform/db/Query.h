@@ -22,25 +22,34 @@ class TQuery;
 enum class FieldType { Unknown, Integer, Float, String, DateTime, Blob };
 
 // A named parameter; every ":name" of the statement with the same name (any case) takes it.
+// A statement opens only when each of its parameters was given a value (Clear gives null).
 class TParam {
 public:
     explicit TParam(QString name) : m_name(std::move(name)) {}
     QString Name() const { return m_name; }
-    void SetAsString(const QString &v) { m_value = v; m_type = FieldType::String; }
-    void SetAsFloat(double v) { m_value = v; m_type = FieldType::Float; }
-    void SetAsInteger(qint64 v) { m_value = v; m_type = FieldType::Integer; }
-    void SetAsDate(const QDate &v) { m_value = QDateTime(v, QTime(0, 0)); m_type = FieldType::DateTime; }
-    void SetAsDateTime(const QDateTime &v) { m_value = v; m_type = FieldType::DateTime; }
-    void SetAsBlob(const QByteArray &v) { m_value = v; m_type = FieldType::Blob; }
-    void Clear() { m_value = QVariant(); m_type = FieldType::Unknown; }
+    void SetAsString(const QString &v) { set(v, FieldType::String); }
+    void SetAsFloat(double v) { set(v, FieldType::Float); }
+    void SetAsInteger(qint64 v) { set(v, FieldType::Integer); }
+    void SetAsDate(const QDate &v) { set(QDateTime(v, QTime(0, 0)), FieldType::DateTime); }
+    void SetAsDateTime(const QDateTime &v) { set(v, FieldType::DateTime); }
+    void SetAsBlob(const QByteArray &v) { set(v, FieldType::Blob); }
+    void Clear() { set(QVariant(), FieldType::Unknown); }
+    bool Bound() const { return m_bound; }
     bool IsNull() const { return m_value.isNull(); }
     const QVariant &Value() const { return m_value; }
     FieldType DataType() const { return m_type; }
 
 private:
+    void set(QVariant value, FieldType type)
+    {
+        m_value = std::move(value);
+        m_type = type;
+        m_bound = true;
+    }
     QString m_name;
     QVariant m_value;
     FieldType m_type = FieldType::Unknown;
+    bool m_bound = false;
 };
 
 // A column of the current row. Cheap to copy: it refers to its query.
@@ -151,7 +160,8 @@ private:
 
 // Rewrites ":name" placeholders (outside literals, quoted identifiers and comments) as
 // "?N"; names compare without regard to case. Fills the list of distinct names in order of
-// first appearance.
+// first appearance. The one place that reads parameters out of a statement: every backend
+// binds by it, so they all see the same parameters.
 std::string BindPlaceholders(std::string_view text, std::vector<QString> &names);
 
 } // namespace db

@@ -187,6 +187,9 @@ private slots:
         QTest::newRow("block calling a package procedure with a parameter")
             << "BEGIN ORVIX.PKG_ORVIX.SET_EMPRESA(:empresa); END;"
             << "select orvix.pkg_orvix.get_empresa from dual" << "12";
+        QTest::newRow("parameters right after a word and with letters beyond ASCII")
+            << "delete orvix_mat.fornecedor where 12 = :códigoEmpresa AND:códigoEmpresa = 12 and codigo_fornecedor = 3"
+            << "select count(*) from orvix_mat.fornecedor" << "2";
         QTest::newRow("block calling a schema procedure without parentheses")
             << "BEGIN ORVIX.SET_NLS_PARAMETERS; END;"
             << "select valor from temp.orvix_sessao where nome = 'NLS_DATE_FORMAT'" << "DD/MM/YYYY";
@@ -199,8 +202,8 @@ private slots:
         exec("INSERT INTO orvix_fis.INCONSISTENCIA_CONTABILIZACAO (CODIGO_EMPRESA, CHAVE) VALUES (7, 'x')");
         db::TQuery q;
         q.SQL = QStringList{statement};
-        if (statement.contains(QLatin1String(":empresa")))
-            q.ParamByName(QStringLiteral("empresa")).SetAsFloat(12);
+        for (const QString &name : q.ParamNames())
+            q.ParamByName(name).SetAsFloat(12);
         q.ExecSQL();
         QCOMPARE(select(check), expected);
     }

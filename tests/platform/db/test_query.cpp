@@ -81,6 +81,10 @@ private slots:
             << "select f(:1), :2, :1" << "select f(?1), ?2, ?1" << QStringList{"1", "2"};
         QTest::newRow("time literal digits are no names") << "select '10:30', :p1" << "select '10:30', ?1"
                                                           << QStringList{"p1"};
+        QTest::newRow("a name right after a word") << "select 1 where 1 = 1 AND:a" << "select 1 where 1 = 1 AND?1"
+                                                   << QStringList{"a"};
+        QTest::newRow("letters beyond ASCII") << "select :dataInício, :ação" << "select ?1, ?2"
+                                              << QStringList{"dataInício", "ação"};
     }
 
     void placeholders()
@@ -99,6 +103,14 @@ private slots:
         q.SQL << "select :A + :a as s," << "       :TEXTO || 'x' as t, :nada as n";
         q.ParamByName(QStringLiteral("a")).SetAsFloat(2.5);
         q.ParamByName(QStringLiteral("texto")).SetAsString(QStringLiteral("ã"));
+        // a parameter left unset is an error that names it, never a silent null
+        try {
+            q.Open();
+            QFAIL("opened with a parameter unset");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.Message().contains(QLatin1String("'nada'")), qPrintable(e.Message()));
+        }
+        q.ParamByName(QStringLiteral("nada")).Clear();
         q.Open();
         QCOMPARE(q.FieldByName(QStringLiteral("S")).AsFloat(), 5.0);
         QCOMPARE(q.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("ãx"));
