@@ -1,0 +1,23 @@
+// The Oracle dialect translation on any text: it translates or fails with a database error,
+// within bounded time and stack.
+
+#include "db/Database.h"
+#include "db/OracleDialect.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const db::OracleDialect dialect({"ORVIX.PKG_ORVIX.GET_EMPRESA", "ORVIX.SET_NLS_PARAMETERS"});
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    try {
+        const std::string out = dialect.TranslateUncached(text);
+        // the translation adds a bounded amount of text per token; a blow-up is a defect
+        if (out.size() > 64 * size + 1024)
+            __builtin_trap();
+    } catch (const db::EDatabaseError &) {
+    }
+    return 0;
+}

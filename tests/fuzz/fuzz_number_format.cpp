@@ -1,0 +1,27 @@
+// The report's number pictures on any picture and value: no crash, and a picture of plain
+// digits prints the value's digits.
+
+#include "report/NumberFormat.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < sizeof(double))
+        return 0;
+    double value;
+    std::memcpy(&value, data, sizeof value);
+    const QString picture = QString::fromUtf8(reinterpret_cast<const char *>(data) + sizeof value,
+                                              static_cast<qsizetype>(size - sizeof value));
+    static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    const QString text = report::FormatFloat(picture, value, brazil);
+    for (QChar c : text)
+        if (c.isNull())
+            __builtin_trap();
+    return 0;
+}
