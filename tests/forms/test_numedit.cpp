@@ -287,8 +287,9 @@ private slots:
         QCOMPARE(edit.text(), QStringLiteral("-3"));
         // a fixed form longer than any fixed buffer: every digit, and the same value back
         edit.SetValue(1e600L);
-        QCOMPARE(edit.text().size(), 601);
-        QVERIFY(std::all_of(edit.text().begin(), edit.text().end(), [](QChar c) { return c.isDigit(); }));
+        const QString fixed = edit.text();
+        QCOMPARE(fixed.size(), 601);
+        QVERIFY(std::all_of(fixed.begin(), fixed.end(), [](QChar c) { return c.isDigit(); }));
         QVERIFY(edit.Value() == 1e600L);
     }
 
