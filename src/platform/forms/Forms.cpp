@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 
 #include <utility>
@@ -22,6 +23,18 @@ BeepSeam &beepSeam()
 }
 
 const char *const kAlignProperty = "forms_align";
+const char *const kPopupProperty = "forms_popup";
+
+// The first enabled item of the menu whose shortcut is the pressed key.
+TMenuItem *MatchingItem(const QMenu *menu, const QKeySequence &pressed)
+{
+    if (!menu)
+        return nullptr;
+    for (TMenuItem *item : static_cast<const TPopupMenu *>(menu)->Items())
+        if (!item->shortcut().isEmpty() && item->shortcut() == pressed && item->isEnabled())
+            return item;
+    return nullptr;
+}
 
 } // namespace
 
@@ -81,6 +94,27 @@ TAlign GetAlign(const QWidget *control)
 {
     const QVariant v = control->property(kAlignProperty);
     return v.isValid() ? static_cast<TAlign>(v.toInt()) : TAlign::alNone;
+}
+
+void SetPopupMenu(QWidget *control, TPopupMenu *menu)
+{
+    if (auto *form = qobject_cast<TForm *>(control)) {
+        form->SetPopupMenu(menu);
+        return;
+    }
+    control->setProperty(kPopupProperty, QVariant::fromValue(QPointer<QObject>(menu)));
+}
+
+TPopupMenu *PopupMenuOf(const QWidget *control)
+{
+    if (!control)
+        return nullptr;
+    if (auto *form = qobject_cast<const TForm *>(control))
+        return form->PopupMenu();
+    const QVariant v = control->property(kPopupProperty);
+    if (!v.isValid())
+        return nullptr;
+    return qobject_cast<TPopupMenu *>(v.value<QPointer<QObject>>().data());
 }
 
 void ArrangeAligned(QWidget *parent)
@@ -394,20 +428,25 @@ bool TForm::handleShortcut(QKeyEvent *e, bool trigger)
 {
     const QKeySequence pressed(e->keyCombination().key() |
                                (e->modifiers() & ~Qt::KeypadModifier));
-    std::vector<QPointer<QMenu>> menus = m_shortcutMenus;
-    menus.insert(menus.begin(), m_popup);
-    for (const auto &menu : menus) {
-        if (!menu)
-            continue;
-        for (TMenuItem *item : static_cast<TPopupMenu *>(menu.data())->Items()) {
-            if (item->shortcut().isEmpty() || item->shortcut() != pressed || !item->isEnabled())
-                continue;
-            if (trigger)
-                app::Guard(item, [item] { item->Click(); });
-            return true;
-        }
+    TMenuItem *item = nullptr;
+    // Nearest carrier first: the focused control, its parents, then the window itself.
+    for (QWidget *w = focusWidget(); w && w != this && !item; w = w->parentWidget()) {
+        item = MatchingItem(PopupMenuOf(w), pressed);
+        if (w->isWindow())
+            break;
     }
-    return false;
+    if (!item)
+        item = MatchingItem(m_popup, pressed);
+    for (const auto &menu : m_shortcutMenus) {
+        if (item)
+            break;
+        item = MatchingItem(menu, pressed);
+    }
+    if (!item)
+        return false;
+    if (trigger)
+        app::Guard(item, [item] { item->Click(); });
+    return true;
 }
 
 bool TForm::previewKey(QWidget *target, QKeyEvent *e)
@@ -443,8 +482,28 @@ bool TForm::previewKey(QWidget *target, QKeyEvent *e)
     return consumed;
 }
 
+bool TForm::popupCarrierMenu(QWidget *w, QContextMenuEvent *e)
+{
+    // An edit without a menu of its own keeps its editing menu.
+    if (qobject_cast<QLineEdit *>(w) && !PopupMenuOf(w))
+        return false;
+    for (; w && w != this && !w->isWindow(); w = w->parentWidget()) {
+        if (TPopupMenu *menu = PopupMenuOf(w)) {
+            menu->popup(e->globalPos());
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TForm::eventFilter(QObject *watched, QEvent *e)
 {
+    if (e->type() == QEvent::ContextMenu) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || w->window() != this)
+            return false;
+        return popupCarrierMenu(w, static_cast<QContextMenuEvent *>(e));
+    }
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride)
         return false;
     auto *w = qobject_cast<QWidget *>(watched);

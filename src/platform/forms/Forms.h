@@ -1,7 +1,8 @@
 #pragma once
 // The window toolkit's form: a dialog with create, show, key and destroy events, key preview,
-// modal results, context menus whose shortcuts work anywhere in the window, handlers bound by
-// name, and focus moves by code that run the leave handling of the control losing the focus.
+// modal results, context menus carried by the window or by its controls (their shortcuts
+// resolved from the focused control outwards), handlers bound by name, and focus moves by
+// code that run the leave handling of the control losing the focus.
 
 #include <QChar>
 #include <QDialog>
@@ -43,6 +44,13 @@ void SetAlign(QWidget *control, TAlign align);
 TAlign GetAlign(const QWidget *control);
 // Places the docked children of parent (in creation order), as the toolkit does on resize.
 void ArrangeAligned(QWidget *parent);
+
+// The context menu a control carries: shown on a right click in the control (or in a child
+// without a menu of its own), and its shortcuts work while the focus is in the control or
+// inside it. A key goes to the nearest carrier that has an enabled item for it, from the
+// focused control outwards; the window's own menu is the outermost carrier.
+void SetPopupMenu(QWidget *control, TPopupMenu *menu);
+TPopupMenu *PopupMenuOf(const QWidget *control);
 
 enum class TBorderStyle { bsSingle, bsSizeable, bsDialog };
 enum class TPosition { poDesigned, poScreenCenter };
@@ -97,7 +105,8 @@ public:
     TPosition Position = TPosition::poScreenCenter;
 
     // The window's context menu: shown on a right click, its shortcuts work wherever the focus
-    // is inside the window. Further menus whose shortcuts should work can be added.
+    // is inside the window unless a nearer carrier takes the key. Further menus whose
+    // shortcuts should work window-wide, after the window's own, can be added.
     void SetPopupMenu(TPopupMenu *menu);
     TPopupMenu *PopupMenu() const;
     void AddShortcutMenu(TPopupMenu *menu);
@@ -126,6 +135,7 @@ protected:
 
 private:
     bool handleShortcut(QKeyEvent *event, bool trigger);
+    bool popupCarrierMenu(QWidget *target, QContextMenuEvent *event);
     bool previewKey(QWidget *target, QKeyEvent *event);
 
     std::map<QString, TNotifyEvent> m_handlers;

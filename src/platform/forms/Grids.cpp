@@ -1,9 +1,14 @@
 #include "Grids.h"
 
 #include "app/Application.h"
+#include "app/FormatSettings.h"
 #include "db/Query.h"
 
+#include <QDateTime>
+#include <algorithm>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace forms {
 
@@ -81,6 +86,7 @@ void TQueryModel::sync()
         m_columns = columns;
         m_rows = rows;
         endResetModel();
+        emit resultReset();
     } else if (rows > m_rows) {
         beginInsertRows(QModelIndex(), m_rows, rows - 1);
         m_rows = rows;
@@ -107,8 +113,44 @@ QVariant TQueryModel::data(const QModelIndex &index, int role) const
     if (!q || !index.isValid() || index.row() >= m_rows || index.column() >= m_columns)
         return QVariant();
     if (role == Qt::DisplayRole)
-        return q->ValueAt(index.row(), index.column());
+        return DisplayText(q->ValueAt(index.row(), index.column()),
+                           static_cast<int>(q->Fields(index.column()).DataType()));
+    if (role == Qt::TextAlignmentRole) {
+        const auto type = q->Fields(index.column()).DataType();
+        if (type == db::FieldType::Integer || type == db::FieldType::Float)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    }
     return QVariant();
+}
+
+QString TQueryModel::DisplayText(const QVariant &value, int fieldType)
+{
+    if (value.isNull())
+        return QString();
+    const auto type = static_cast<db::FieldType>(fieldType);
+    if (type == db::FieldType::DateTime && value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        if (!dt.isValid())
+            return text;
+        // a date without time of day shows the date alone
+        if (dt.time() == QTime(0, 0))
+            return app::DateToStr(dt.date());
+        return app::DateToStr(dt.date()) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    if (value.typeId() == QMetaType::Double)
+        return app::FloatToStr(value.toDouble());
+    if (value.typeId() == QMetaType::QByteArray)
+        return QStringLiteral("(BLOB)");
+    return value.toString();
+}
+
+void TQueryModel::IndicatorMoved()
+{
+    if (m_indicator && m_rows > 0)
+        emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
 }
 
 QVariant TQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -116,6 +158,8 @@ QVariant TQueryModel::headerData(int section, Qt::Orientation orientation, int r
     db::TQuery *q = Query();
     if (role == Qt::DisplayRole && orientation == Qt::Horizontal && q && section < m_columns)
         return q->FieldNames().value(section);
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return m_indicator && q && section == q->RecNo() ? QString(QChar(0x25B6)) : QString();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
@@ -145,6 +189,16 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new TQueryModel(
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(verticalHeader()->minimumSectionSize());
+    // A title click must not select the column nor move the current row.
+    disconnect(horizontalHeader(), &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(horizontalHeader(), &QHeaderView::sectionEntered, this, nullptr);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (OnTitleClick)
+            app::Guard(this, [&] { OnTitleClick(column); });
+    });
+    connect(m_model, &TQueryModel::resultReset, this, &TDBGrid::applyHiddenFields);
     // The grid's current row is the query's current row.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
@@ -154,6 +208,7 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new TQueryModel(
                 m_moving = true;
                 app::Guard(this, [&] { q->MoveTo(current.row()); });
                 m_moving = false;
+                m_model->IndicatorMoved();
             });
     connect(selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
             [this](const QModelIndex &current) {
@@ -177,8 +232,73 @@ void TDBGrid::SetDataSource(TDataSource *source)
             m_moving = true;
             setCurrentIndex(m_model->index(q->RecNo(), std::min(column, ColumnCount() - 1)));
             m_moving = false;
+            m_model->IndicatorMoved();
         });
     }
+}
+
+void TDBGrid::SetIndicator(bool on)
+{
+    m_model->SetIndicator(on);
+    verticalHeader()->setVisible(on);
+    if (on)
+        verticalHeader()->setFixedWidth(12);
+}
+
+void TDBGrid::SetHotTitles(bool on)
+{
+    horizontalHeader()->setSectionsClickable(on);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setAttribute(Qt::WA_Hover, on);
+}
+
+void TDBGrid::SetFieldVisible(const QString &fieldName, bool visible)
+{
+    m_hiddenFields.removeIf([&](const QString &f) { return f.compare(fieldName, Qt::CaseInsensitive) == 0; });
+    if (!visible)
+        m_hiddenFields << fieldName;
+    applyHiddenFields();
+}
+
+QString TDBGrid::FieldName(int column) const
+{
+    db::TQuery *q = m_model->Query();
+    if (!q || column < 0 || column >= m_model->columnCount())
+        return QString();
+    return q->FieldNames().value(column);
+}
+
+void TDBGrid::applyHiddenFields()
+{
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const QString name = FieldName(column);
+        const bool hidden = std::any_of(m_hiddenFields.cbegin(), m_hiddenFields.cend(), [&](const QString &f) {
+            return f.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        setColumnHidden(column, hidden);
+    }
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent *e)
+{
+    if (OnKeyDown) {
+        bool swallowed = false;
+        app::Guard(this, [&] {
+            int key = e->key();
+            OnKeyDown(this, key, e->modifiers());
+            swallowed = key == 0;
+        });
+        if (swallowed)
+            return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    QTableView::mouseDoubleClickEvent(e);
+    if (OnDblClick && e->button() == Qt::LeftButton)
+        app::Guard(this, [this] { OnDblClick(this); });
 }
 
 int TDBGrid::SelectedIndex() const

@@ -1,11 +1,14 @@
 #pragma once
 // Data sources and grids: the data grid family over a query (rows fetched as the view needs
-// them, a selected column, column selection) and a plain table grid of another family.
+// them, a selected column, column selection, title clicks, columns hidden by field name, a
+// row indicator; dates and numbers shown in the module's format) and a plain table grid of
+// another family.
 
 #include "Forms.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QStringList>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -49,9 +52,20 @@ public:
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
     db::TQuery *Query() const;
+    // Shows the row indicator in the vertical header, at the query's current row.
+    void SetIndicator(bool on) { m_indicator = on; }
+    void IndicatorMoved();
+    // The text a grid shows for a value: dates (and date-times) in the module's short date
+    // format, numbers with the module's decimal separator, the rest as it is.
+    static QString DisplayText(const QVariant &value, int fieldType);
+
+signals:
+    // After the model took a new result (reopen, other columns): columns are new.
+    void resultReset();
 
 private:
     void sync();
+    bool m_indicator = false;
     QPointer<TDataSource> m_source;
     bool m_active = false;
     int m_rows = 0;
@@ -64,6 +78,25 @@ class TDBGrid : public QTableView {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget *parent = nullptr);
+
+    // Events. The title click gets the clicked column (its field index); the key-down event
+    // sees every key before the grid handles it (setting key to 0 swallows it).
+    std::function<void(int column)> OnTitleClick;
+    TNotifyEvent OnDblClick;
+    TKeyEvent OnKeyDown;
+
+    // Options: the row indicator column, Tab moving between columns (and on to the next row),
+    // titles that can be clicked and light up under the mouse.
+    void SetIndicator(bool on);
+    void SetTabs(bool on) { setTabKeyNavigation(on); }
+    void SetHotTitles(bool on);
+
+    // Hides (or shows again) the column of a field, by its name in any letter case; the
+    // choice stays in force for every later result that has such a field.
+    void SetFieldVisible(const QString &fieldName, bool visible);
+    bool ColumnVisible(int column) const { return !isColumnHidden(column); }
+    // The field name of a column (empty when out of range).
+    QString FieldName(int column) const;
     void SetDataSource(TDataSource *source);
     TDataSource *DataSource() const { return m_source; }
     // Index of the selected column, from 0.
@@ -73,9 +106,15 @@ public:
     int ColumnCount() const;
     TQueryModel *Model() const { return m_model; }
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
 private:
+    void applyHiddenFields();
     TQueryModel *m_model;
     QPointer<TDataSource> m_source;
+    QStringList m_hiddenFields;
     bool m_moving = false;
     int m_selectedColumn = 0;
 };

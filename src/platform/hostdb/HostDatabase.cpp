@@ -277,6 +277,10 @@ void PrepareHandle(sqlite3 *handle, const QString &user)
     }
     // the host database compares LIKE patterns with regard to case
     exec(handle, "PRAGMA case_sensitive_like = ON");
+    // a double-quoted name is always a name there: one that names no column is an error,
+    // never a string
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int *>(nullptr));
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int *>(nullptr));
     if (!user.isEmpty())
         SetSessionValue(handle, QStringLiteral("USUARIO"), user.trimmed().toUpper());
 }

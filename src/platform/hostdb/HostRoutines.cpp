@@ -439,6 +439,38 @@ void user(sqlite3_context *ctx, int, sqlite3_value **)
     });
 }
 
+// UPPER and LOWER fold every letter, as the host's database does, not only ASCII ones.
+template <bool upper>
+void foldCase(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return; // null stays null
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    if (!text) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    std::string out(text, static_cast<size_t>(bytes));
+    bool ascii = true;
+    for (char &c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (upper && u >= 'a' && u <= 'z')
+            c = static_cast<char>(u - 'a' + 'A');
+        else if (!upper && u >= 'A' && u <= 'Z')
+            c = static_cast<char>(u - 'A' + 'a');
+    }
+    if (!ascii) {
+        const QString s = QString::fromUtf8(text, bytes);
+        out = (upper ? s.toUpper() : s.toLower()).toStdString();
+    }
+    sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 // The server's clock; a session entry "SYSDATE" pins it (tests of clock checks).
 void sysdate(sqlite3_context *ctx, int, sqlite3_value **)
 {
@@ -787,6 +819,8 @@ void RegisterRoutines(sqlite3 *db)
         {"TO_CHAR", 1, toChar, true},
         {"TO_CHAR", 2, toChar, true},
         {OracleDialect::kDecodeMatchFunction, -1, decodeMatch, true},
+        {"UPPER", 1, foldCase<true>, true},
+        {"LOWER", 1, foldCase<false>, true},
     };
     if (sqlite3_create_window_function(db, "SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sumStep, sumValue,
                                        sumValue, sumInverse, nullptr)

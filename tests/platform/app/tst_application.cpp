@@ -2,6 +2,7 @@
 #include "app/Dialogs.h"
 #include "app/FormatSettings.h"
 #include "app/Localizer.h"
+#include "app/WaitCursor.h"
 
 #include "TestSupport.h"
 
@@ -119,6 +120,24 @@ private slots:
         const int before = static_cast<int>(application->Handle()->children().size());
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, application->CreateForm<CountingForm>(nullptr, true));
         QCOMPARE(static_cast<int>(application->Handle()->children().size()), before);
+    }
+
+    // The hourglass comes back to the cursor that was there, also when the step fails, and
+    // a nested step keeps it until the outer one ends.
+    void waitCursorIsRestoredOnEveryPath()
+    {
+        QVERIFY(!QApplication::overrideCursor());
+        try {
+            app::TWaitCursor outer;
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            {
+                app::TWaitCursor inner;
+            }
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            throw std::runtime_error("the step fails");
+        } catch (const std::runtime_error &) {
+        }
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void processMessagesRunsDeferredDeletes()

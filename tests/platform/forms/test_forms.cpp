@@ -7,12 +7,14 @@
 
 #include "app/Application.h"
 #include "app/Dialogs.h"
+#include "app/FormatSettings.h"
 #include "db/Database.h"
 #include "db/Query.h"
 
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QTimer>
 #include <QtTest>
 
@@ -165,6 +167,158 @@ private slots:
         // An item without handler takes its key and does nothing: Esc does not close.
         QTest::keyClick(edit, Qt::Key_Escape);
         QVERIFY(form->isVisible());
+    }
+
+    // A key goes to the nearest carrier of a menu with an enabled item for it, from the
+    // focused control outwards; the window's own menu is the outermost carrier.
+    void menuShortcutsResolveNearestCarrierFirst_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Enter in a panel's edit: the panel's menu") << "EditA" << int(Qt::Key_Return) << "p-enter";
+        QTest::newRow("F3 in a panel's edit: through to the window's menu") << "EditA" << int(Qt::Key_F3) << "w-f3";
+        QTest::newRow("Esc in a panel's edit: the window's menu") << "EditA" << int(Qt::Key_Escape) << "w-esc";
+        QTest::newRow("the edit's own menu is the nearest") << "EditB" << int(Qt::Key_F3) << "e-f3";
+        QTest::newRow("a key the edit's menu lacks: the panel's") << "EditB" << int(Qt::Key_Return) << "p-enter";
+        QTest::newRow("a control outside the panel: its own menu") << "Other" << int(Qt::Key_Return) << "g-enter";
+        QTest::newRow("a disabled item lets the key go outwards") << "Other" << int(Qt::Key_F3) << "w-f3";
+        QTest::newRow("a control without a carrier: the window's menu") << "Plain" << int(Qt::Key_Return) << "w-enter";
+    }
+
+    void menuShortcutsResolveNearestCarrierFirst()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, item);
+        std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
+        QStringList clicked;
+        auto menu = [&](const std::vector<std::pair<QString, int>> &items) {
+            auto *m = new forms::TPopupMenu(form.get());
+            for (const auto &[name, k] : items)
+                m->AddItem(name, name, QKeySequence(k))->OnClick = [&clicked, name = name](QObject *) {
+                    clicked << name;
+                };
+            return m;
+        };
+        form->SetPopupMenu(menu({{"w-f3", Qt::Key_F3}, {"w-esc", Qt::Key_Escape}, {"w-enter", Qt::Key_Return}}));
+        auto *panel = new forms::TPanel(form.get());
+        panel->setGeometry(0, 0, 200, 60);
+        forms::SetPopupMenu(panel, menu({{"p-enter", Qt::Key_Return}}));
+        auto *editA = new forms::TEdit(panel);
+        editA->setObjectName(QStringLiteral("EditA"));
+        auto *editB = new forms::TEdit(panel);
+        editB->setObjectName(QStringLiteral("EditB"));
+        editB->move(0, 30);
+        forms::SetPopupMenu(editB, menu({{"e-f3", Qt::Key_F3}}));
+        auto *other = new forms::TEdit(form.get());
+        other->setObjectName(QStringLiteral("Other"));
+        other->move(0, 70);
+        forms::TPopupMenu *otherMenu = menu({{"g-enter", Qt::Key_Return}, {"g-f3", Qt::Key_F3}});
+        otherMenu->Items().back()->setEnabled(false);
+        forms::SetPopupMenu(other, otherMenu);
+        auto *plain = new forms::TEdit(form.get());
+        plain->setObjectName(QStringLiteral("Plain"));
+        plain->move(0, 100);
+        ShowActive(form.get());
+        auto *target = form->findChild<QWidget *>(focus);
+        target->setFocus();
+        QTest::keyClick(target, static_cast<Qt::Key>(key));
+        QCOMPARE(clicked, QStringList{item});
+    }
+
+    void gridReportsTitleClicksDoubleClicksAndKeys()
+    {
+        sqlite3 *handle = nullptr;
+        sqlite3_open(":memory:", &handle);
+        {
+            db::TDatabase database;
+            database.SetDriverName(QStringLiteral("PLAIN"));
+            database.SetDatabaseName(QStringLiteral("Grid_Base"));
+            database.SetHandle(handle);
+            db::TQuery query(QStringLiteral("Grid_Base"));
+            query.SQL << QStringLiteral("select 1 as a, 'x' as b union all select 2, 'y'");
+            std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
+            forms::TDataSource source;
+            source.SetDataSet(&query);
+            auto *grid = new forms::TDBGrid(form.get());
+            grid->resize(300, 200);
+            grid->SetDataSource(&source);
+            grid->SetHotTitles(true);
+            query.Open();
+            query.MoveTo(1);
+            QList<int> titles;
+            int doubleClicks = 0;
+            QList<int> keys;
+            grid->OnTitleClick = [&](int column) { titles << column; };
+            grid->OnDblClick = [&](QObject *) { ++doubleClicks; };
+            grid->OnKeyDown = [&](QObject *, int &key, Qt::KeyboardModifiers) { keys << key; };
+            ShowActive(form.get());
+            grid->setFocus();
+            auto *header = grid->horizontalHeader();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+            QCOMPARE(titles, QList<int>{1});
+            QCOMPARE(query.RecNo(), 1); // a title click leaves the current row alone
+            const QRect cell = grid->visualRect(grid->Model()->index(0, 0));
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(doubleClicks, 1);
+            // the form leaves Enter to the focused grid's own key-down
+            QTest::keyClick(grid, Qt::Key_Return);
+            QCOMPARE(keys, QList<int>{Qt::Key_Return});
+            form.reset();
+            query.Close();
+            database.SetHandle(nullptr);
+        }
+        sqlite3_close(handle);
+    }
+
+    void gridKeepsHiddenFieldsAndShowsModuleFormats()
+    {
+        app::ResetFormatSettings();
+        app::FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+        app::FormatSettings().DecimalSeparator = u',';
+        sqlite3 *handle = nullptr;
+        sqlite3_open(":memory:", &handle);
+        sqlite3_exec(handle,
+                     "create table t (rowid_ text, d date, v real, n integer);"
+                     "insert into t values ('a', '2025-01-05 00:00:00', 1.5, 7), ('b', '2025-02-01 13:45:00', 2, 8);",
+                     nullptr, nullptr, nullptr);
+        {
+            db::TDatabase database;
+            database.SetDriverName(QStringLiteral("PLAIN"));
+            database.SetDatabaseName(QStringLiteral("Grid_Base"));
+            database.SetHandle(handle);
+            db::TQuery query(QStringLiteral("Grid_Base"));
+            query.SQL << QStringLiteral("select rowid_ as ROWID, d, v, n from t");
+            forms::TDataSource source;
+            source.SetDataSet(&query);
+            forms::TDBGrid grid;
+            grid.SetDataSource(&source);
+            grid.SetFieldVisible(QStringLiteral("rowid"), false);
+            query.Open();
+            QVERIFY(!grid.ColumnVisible(0));
+            QVERIFY(grid.ColumnVisible(1));
+            while (grid.Model()->canFetchMore(QModelIndex()))
+                grid.Model()->fetchMore(QModelIndex());
+            auto text = [&](int row, int column) {
+                return grid.Model()->data(grid.Model()->index(row, column), Qt::DisplayRole).toString();
+            };
+            QCOMPARE(text(0, 1), QStringLiteral("05/01/2025"));
+            QCOMPARE(text(1, 1), QStringLiteral("01/02/2025 13:45:00"));
+            QCOMPARE(text(0, 2), QStringLiteral("1,5"));
+            QCOMPARE(text(0, 3), QStringLiteral("7"));
+            // another result with the field elsewhere: still hidden after the reopen
+            query.Close();
+            query.SQL = QStringList{QStringLiteral("select d, rowid_ as RowId from t")};
+            query.Open();
+            QVERIFY(grid.ColumnVisible(0));
+            QVERIFY(!grid.ColumnVisible(1));
+            query.Close();
+            database.SetHandle(nullptr);
+        }
+        sqlite3_close(handle);
+        app::ResetFormatSettings();
     }
 
     void modalResultEndsTheModalShowing_data()

@@ -109,6 +109,42 @@ private slots:
         hostdb::RegisterOracleDriver();
     }
 
+    // UPPER and LOWER fold every letter, on the module's own connections and on the host's.
+    void caseFoldingCoversEveryLetter_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("upper folds accented letters") << "select upper('ação é ü ñ')" << "AÇÃO É Ü Ñ";
+        QTest::newRow("lower folds accented letters") << "select lower('AÇÃO É')" << "ação é";
+        QTest::newRow("plain ASCII as before") << "select upper('abc xyz 123')" << "ABC XYZ 123";
+        QTest::newRow("a match across cases") << "select count(*) from (select 'ação' x) where upper(x) = 'AÇÃO'" << "1";
+        QTest::newRow("null stays null") << "select coalesce(upper(null), 'nulo')" << "nulo";
+        QTest::newRow("a number folds to its text") << "select upper(12)" << "12";
+    }
+
+    void caseFoldingCoversEveryLetter()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, result);
+        hostdb::HandlePtr handle = hostdb::OpenMemoryHostDatabase();
+        Session session(QStringLiteral("Fold_Base"), handle.get());
+        QCOMPARE(session.value(statement), result);
+    }
+
+    // A double-quoted name that names no column is an error, as on the host's database.
+    void doubleQuotesAlwaysName()
+    {
+        hostdb::HandlePtr handle = hostdb::OpenMemoryHostDatabase();
+        Session session(QStringLiteral("Quote_Base"), handle.get());
+        QCOMPARE(session.value(QStringLiteral("select \"X\" from (select 'ok' as x)")), QStringLiteral("ok"));
+        try {
+            session.value(QStringLiteral("select \"NO_SUCH_COLUMN\" from dual"));
+            QFAIL("a double-quoted unknown name was taken as a string");
+        } catch (const db::EDatabaseError &e) {
+            QVERIFY2(e.Message().contains(QLatin1String("NO_SUCH_COLUMN")), qPrintable(e.Message()));
+        }
+    }
+
     void sessionStateBelongsToEachConnection()
     {
         const QString folder = freshFolder();
