@@ -8,6 +8,9 @@
 #include "errors/U_Erro.h"
 #include "forms/Forms.h"
 #include "hostdb/HostDatabase.h"
+#include "lookup/C_PesquisaGlobal.h"
+#include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
 #include "reports/U_RCurvaABC_Fornecedor.h"
 
 #include <QDialog>
@@ -112,7 +115,10 @@ void Startup()
     app::TApplication::EnsureQtApplication();
     hostdb::RegisterOracleDriver();
     app::TApplication *application = app::Application();
-    // The search dialogs come first in the creation order, once they exist.
+    F_PesquisaGlobal = application->CreateForm<TF_PesquisaGlobal>();
+    F_PesquisaGlobal2 = application->CreateForm<TF_PesquisaGlobal2>();
+    F_PesquisaGlobal5 = application->CreateForm<TF_PesquisaGlobal5>();
+    // F_PesquisaGlobal5Report takes the fourth place.
     F_Erro = application->CreateForm<TF_Erro>();
     DataModule_Library = new TDataModule_Library(application);
     app::FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
@@ -168,8 +174,11 @@ void Ex_F_RCurvaABC_Fornecedor(int modal)
 void LibExit()
 {
     FreeModelessWindows();
-    if (auto *erro = std::exchange(F_Erro, nullptr))
-        forms::Free(erro);
+    forms::Free(std::exchange(F_PesquisaGlobal, nullptr));
+    forms::Free(std::exchange(F_PesquisaGlobal2, nullptr));
+    forms::Free(std::exchange(F_PesquisaGlobal5, nullptr));
+    // F_PesquisaGlobal5Report is freed in the fourth place.
+    forms::Free(std::exchange(F_Erro, nullptr));
     FreeAndNil(DataModule_Library);
 }
 

@@ -5,6 +5,9 @@
 #include "errors/U_Erro.h"
 #include "db/Query.h"
 #include "host/CurvaABC.h"
+#include "lookup/C_PesquisaGlobal.h"
+#include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
 
 #include "../data/HostDbFixture.h"
 #include "TestSupport.h"
@@ -65,6 +68,51 @@ private slots:
         QCOMPARE(DataModule_Library->parent(), app::Application());
         QVERIFY(!DataModule_Library->Database1->Connected());
         QCOMPARE(app::FormatSettings().ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    }
+
+    // The search dialogs come first, then the error dialog and the data module; release
+    // frees them in the same order, and a second release finds nothing.
+    void sharedObjectsAreCreatedAndFreedInOrder()
+    {
+        host::LibExit();
+        QObjectList criados;
+        struct Observador : QObject {
+            QObjectList *lista;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::ChildAdded)
+                    *lista << static_cast<QChildEvent *>(e)->child();
+                return false;
+            }
+        } observador;
+        observador.lista = &criados;
+        app::Application()->Handle()->installEventFilter(&observador);
+        app::Application()->installEventFilter(&observador);
+        host::Startup();
+        app::Application()->Handle()->removeEventFilter(&observador);
+        app::Application()->removeEventFilter(&observador);
+        const QObjectList compartilhados{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_Erro,
+                                         DataModule_Library};
+        QObjectList ordem;
+        for (QObject *o : criados)
+            if (compartilhados.contains(o) && !ordem.contains(o))
+                ordem << o;
+        QCOMPARE(ordem, compartilhados);
+        for (QObject *o : compartilhados) {
+            auto *janela = qobject_cast<QWidget *>(o);
+            QVERIFY(!janela || (!janela->isVisible() && janela->parentWidget() == app::Application()->Handle()));
+        }
+
+        QStringList liberados;
+        for (QObject *o : compartilhados)
+            connect(o, &QObject::destroyed, this, [&liberados, nome = o->objectName()] { liberados << nome; });
+        host::LibExit();
+        QCOMPARE(liberados, QStringList({"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_Erro",
+                                         "DataModule_Library"}));
+        QVERIFY(!F_PesquisaGlobal && !F_PesquisaGlobal2 && !F_PesquisaGlobal5);
+        host::LibExit();
+        QCOMPARE(liberados.size(), 5);
+        host::Startup();
     }
 
     void dbSync_data()

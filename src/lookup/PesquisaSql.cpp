@@ -1,0 +1,231 @@
+#include "PesquisaSql.h"
+
+#include "app/FormatSettings.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+bool Branco(QChar c)
+{
+    return c.unicode() <= u' ';
+}
+
+bool LetraDePalavra(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+// The number literal of a value typed on a number field, or an empty text.
+QString LiteralNumero(const QString &valor)
+{
+    bool ok = false;
+    const qint64 inteiro = valor.toLongLong(&ok);
+    if (ok)
+        return QString::number(inteiro);
+    double d = 0;
+    if (!app::TryStrToFloat(valor, d) || !std::isfinite(d))
+        return QString();
+    return QString::number(d, 'g', 17);
+}
+
+// The date literal (in the form the database keeps dates) of a value typed as dd/mm/yyyy on
+// a date field, or an empty text.
+QString LiteralData(const QString &valor)
+{
+    const QDate data = app::StrToDate(valor);
+    if (!data.isValid())
+        return QString();
+    return LiteralTexto(data.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+}
+
+} // namespace
+
+QString Aparar(const QString &texto)
+{
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && Branco(texto.at(inicio)))
+        ++inicio;
+    while (fim > inicio && Branco(texto.at(fim - 1)))
+        --fim;
+    return texto.mid(inicio, fim - inicio);
+}
+
+QString NomeEntreAspas(const QString &nome)
+{
+    QString dobrado = nome;
+    dobrado.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + dobrado + u'"';
+}
+
+QString LiteralTexto(const QString &valor)
+{
+    QString dobrado = valor;
+    dobrado.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + dobrado + u'\'';
+}
+
+bool CampoCaractere(db::FieldType tipo)
+{
+    return tipo != db::FieldType::Integer && tipo != db::FieldType::Float && tipo != db::FieldType::DateTime;
+}
+
+QString Predicado(const QString &operador, const QString &valor)
+{
+    return Predicado(operador, valor, db::FieldType::String);
+}
+
+QString Predicado(const QString &operador, const QString &valor, db::FieldType tipo)
+{
+    const QString v = Aparar(valor);
+    if (operador == QLatin1String("Contendo"))
+        return QStringLiteral("LIKE ") + LiteralTexto(u'%' + v + u'%');
+    if (operador == QLatin1String("Iniciado"))
+        return QStringLiteral("LIKE ") + LiteralTexto(v + u'%');
+    if (operador == QLatin1String("Finalizado"))
+        return QStringLiteral("LIKE ") + LiteralTexto(u'%' + v);
+    if (!kOperadoresContendoPrimeiro.contains(operador))
+        throw std::invalid_argument("Operador de pesquisa desconhecido: " + operador.toStdString());
+    QString literal;
+    if (tipo == db::FieldType::Integer || tipo == db::FieldType::Float)
+        literal = LiteralNumero(v);
+    else if (tipo == db::FieldType::DateTime)
+        literal = LiteralData(v);
+    if (literal.isEmpty())
+        literal = LiteralTexto(v);
+    return operador + u' ' + literal;
+}
+
+QString LinhaCondicao(const QString &campo, db::FieldType tipo, const QString &operador,
+                      const QString &texto, TCaixaPesquisa caixa)
+{
+    QString coluna = NomeEntreAspas(campo);
+    QString valor = texto;
+    if (CampoCaractere(tipo)) {
+        if (caixa == TCaixaPesquisa::Maiusculas) {
+            valor = valor.toUpper();
+            coluna = QStringLiteral("Upper(") + coluna + u')';
+        } else if (caixa == TCaixaPesquisa::Minusculas) {
+            valor = valor.toLower();
+            coluna = QStringLiteral("Lower(") + coluna + u')';
+        }
+    }
+    return QStringLiteral("WHERE ") + coluna + u' ' + Predicado(operador, valor, tipo);
+}
+
+namespace {
+
+// Index of the last line that is the marker (blanks around it allowed); 0 when none.
+qsizetype UltimaLinha(const QStringList &sql, const QString &marcador)
+{
+    for (qsizetype i = sql.size() - 1; i >= 0; --i)
+        if (Aparar(sql.at(i)) == marcador)
+            return i;
+    return 0;
+}
+
+} // namespace
+
+void InsereCondicao(QStringList &sql, const QString &linhaCondicao)
+{
+    const qsizetype w = UltimaLinha(sql, kClausulaWhere);
+    const qsizetype o = UltimaLinha(sql, kClausulaOrderBy);
+    for (qsizetype i = w; i < o; ++i)
+        sql.removeAt(w);
+    sql.insert(w, kClausulaWhere);
+    sql.insert(w + 1, linhaCondicao);
+}
+
+void InsereOrdenacao(QStringList &sql, const QString &campo)
+{
+    const qsizetype o = UltimaLinha(sql, kClausulaOrderBy);
+    while (sql.size() > o)
+        sql.removeLast();
+    sql << kClausulaOrderBy << QStringLiteral("ORDER BY ") + NomeEntreAspas(campo);
+}
+
+QStringList SqlEnvolvido(const QString &sql)
+{
+    return {QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), kClausulaWhere, kClausulaOrderBy};
+}
+
+TPosicaoOrderBy LocalizaOrderBy(const QString &sql)
+{
+    TPosicaoOrderBy achado;
+    const qsizetype n = sql.size();
+    int profundidade = 0;
+    // The last word read at depth 0 when it was ORDER: where it began.
+    qsizetype ordem = -1;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            i = j + 1;
+            ordem = -1;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const qsizetype j = sql.indexOf(u'\n', i);
+            i = j < 0 ? n : j + 1;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = j < 0 ? n : j + 2;
+        } else if (c == u'(') {
+            ++profundidade;
+            ordem = -1;
+            ++i;
+        } else if (c == u')') {
+            --profundidade;
+            ordem = -1;
+            ++i;
+        } else if (LetraDePalavra(c)) {
+            qsizetype j = i;
+            while (j < n && LetraDePalavra(sql.at(j)))
+                ++j;
+            const QStringView palavra = QStringView(sql).mid(i, j - i);
+            if (profundidade == 0 && ordem >= 0 && palavra.compare(u"BY", Qt::CaseInsensitive) == 0) {
+                achado.inicio = ordem;
+                achado.ordenacao = j;
+                ordem = -1;
+            } else if (profundidade == 0 && palavra.compare(u"ORDER", Qt::CaseInsensitive) == 0) {
+                ordem = i;
+            } else {
+                ordem = -1;
+            }
+            i = j;
+        } else {
+            if (!Branco(c))
+                ordem = -1;
+            ++i;
+        }
+    }
+    return achado;
+}
+
+QString ReordenaSql(const QString &sql, const QString &campo)
+{
+    const TPosicaoOrderBy posicao = LocalizaOrderBy(sql);
+    QString cabeca = posicao.inicio < 0 ? sql : sql.left(posicao.inicio);
+    // the blanks before the dropped ordering go with it, so that clicks add none; a line
+    // break stays, since it may end a comment
+    if (posicao.inicio >= 0)
+        while (cabeca.endsWith(u' ') || cabeca.endsWith(u'\t'))
+            cabeca.chop(1);
+    const QString ordenacaoAnterior = posicao.inicio < 0 ? QString() : Aparar(sql.mid(posicao.ordenacao));
+    const QString coluna = NomeEntreAspas(campo);
+    const QString ascendente = QStringLiteral(" ASC /* ORDER ASC */");
+    const QString direcao = ordenacaoAnterior == coluna + ascendente ? QStringLiteral(" DESC /* ORDER DESC */")
+                                                                      : ascendente;
+    return cabeca + QStringLiteral(" order by ") + coluna + direcao;
+}
