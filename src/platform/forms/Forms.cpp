@@ -357,6 +357,9 @@ void TForm::showEvent(QShowEvent *e)
             }
         }
     }
+    // The focused control shows its focus from the start, also after a focus move by code,
+    // not only once the user has pressed Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     QDialog::showEvent(e);
     if (OnShow)
         app::Guard(this, [this] { OnShow(this); });
@@ -392,15 +395,21 @@ void TForm::contextMenuEvent(QContextMenuEvent *e)
 
 bool TForm::handleShortcut(QKeyEvent *e, bool trigger)
 {
-    const QKeySequence pressed(e->keyCombination().key() |
-                               (e->modifiers() & ~Qt::KeypadModifier));
+    // The main Enter and the keypad's Enter are one key for every shortcut.
+    auto sameEnter = [](const QKeySequence &sequence) {
+        if (sequence.count() == 1 && sequence[0].key() == Qt::Key_Enter)
+            return QKeySequence(QKeyCombination(sequence[0].keyboardModifiers(), Qt::Key_Return));
+        return sequence;
+    };
+    const QKeySequence pressed =
+        sameEnter(QKeySequence(e->keyCombination().key() | (e->modifiers() & ~Qt::KeypadModifier)));
     std::vector<QPointer<QMenu>> menus = m_shortcutMenus;
     menus.insert(menus.begin(), m_popup);
     for (const auto &menu : menus) {
         if (!menu)
             continue;
         for (TMenuItem *item : static_cast<TPopupMenu *>(menu.data())->Items()) {
-            if (item->shortcut().isEmpty() || item->shortcut() != pressed || !item->isEnabled())
+            if (item->shortcut().isEmpty() || sameEnter(item->shortcut()) != pressed || !item->isEnabled())
                 continue;
             if (trigger)
                 app::Guard(item, [item] { item->Click(); });
