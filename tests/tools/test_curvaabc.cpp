@@ -213,6 +213,7 @@ private slots:
         QVERIFY(QFile(svg).size() > 0);
         const Result bad = run(baseArgs() << "--chart" << m_dir.filePath("curva.gif"));
         QCOMPARE(bad.status, 2);
+    }
 
     // The scheduled PDF carries the logo of the company it is for; for every company, the
     // session's default company's.

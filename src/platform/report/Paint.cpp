@@ -16,8 +16,9 @@ namespace report {
 
 namespace {
 
-// Rounding of glyph advances must not cost a text that exactly fits its last glyph.
-constexpr double kFitTolerance = 0.01;
+// A text may pass its box by this much (mm) before glyphs are left out: the side bearings of
+// the outer glyphs are blank, and the layouts' boxes are drawn to the advances of their texts.
+constexpr double kFitSlackMm = 0.35;
 
 class PagePainter {
 public:
@@ -181,9 +182,10 @@ private:
     // the text, or its end when right-aligned), so no text runs over its neighbours; wrapped
     // lines already fit.
     template <class Width, class Draw>
-    static void eachLine(const TTextElement &e, const QRectF &box, const QString &text, double ascent,
-                         double spacing, Width width, Draw draw)
+    void eachLine(const TTextElement &e, const QRectF &box, const QString &text, double ascent, double spacing,
+                  Width width, Draw draw) const
     {
+        const double slack = kFitSlackMm * m_sx;
         double baseline = box.top() + ascent;
         qsizetype start = 0;
         while (start <= text.size()) {
@@ -192,8 +194,8 @@ private:
                 end = text.size();
             QString line = text.mid(start, end - start);
             double advance = width(line);
-            if (advance > box.width() + kFitTolerance) {
-                line = fitted(line, box.width(), e.Alignment == TAlignment::Right, width);
+            if (advance > box.width() + slack) {
+                line = fitted(line, box.width() + slack, e.Alignment == TAlignment::Right, width);
                 advance = width(line);
             }
             double x = box.left();
@@ -215,7 +217,7 @@ private:
         while (low < high) {
             const qsizetype mid = (low + high + 1) / 2;
             const QString part = keepEnd ? line.right(mid) : line.left(mid);
-            if (width(part) <= available + kFitTolerance)
+            if (width(part) <= available)
                 low = mid;
             else
                 high = mid - 1;

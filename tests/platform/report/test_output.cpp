@@ -6,6 +6,8 @@
 #include "db/Database.h"
 #include "db/Query.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -118,6 +120,12 @@ QString Run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The bookmark titles of a PDF written by our device, in file order: UTF-16 hex strings.
 QStringList OutlineTitles(const QByteArray &pdf)
 {
@@ -145,7 +153,13 @@ void TestOutput::pdfInformationOutlineAndFontSubsets()
     const QString info = Run(QStringLiteral("pdfinfo"), {file});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Lista de teste\n"))), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Orvix - Sistemas Corporativos\n"))), qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+\\S"))), qPrintable(info));
+    // The date of writing, read back as such.
+    const QRegularExpressionMatch created =
+        QRegularExpression(QStringLiteral("/CreationDate \\(D:(\\d{14})([+-]\\d\\d)'(\\d\\d)'\\)")).match(QString::fromLatin1(bytesOf(file)));
+    QVERIFY(created.hasMatch());
+    const QDateTime when = QDateTime::fromString(created.captured(1), QStringLiteral("yyyyMMddHHmmss"));
+    QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 600);
+    QVERIFY2(info.contains(QStringLiteral("CreationDate:")), qPrintable(info));
 
     // Every font a subset (tag, "+", the font's own PostScript name), embedded.
     const QStringList fonts = Run(QStringLiteral("pdffonts"), {file}).split(u'\n', Qt::SkipEmptyParts).mid(2);

@@ -14,12 +14,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kPt = 72.0 / 25.4;
 constexpr double kMargin = 6.35;
-// Glyph boxes that pdftotext reports may reach a little past the advance of the last glyph.
-constexpr double kTolerancePt = 0.6;
+// A text may pass its box by 0.35 mm (one point, the blank side bearings of its outer glyphs).
+constexpr double kTolerancePt = 1.2;
 
 struct Word {
     int page;
@@ -65,8 +67,7 @@ void BuildList(report::TReport &r, report::TMemoryPipeline &rows, int pages)
     page.Left = 182.827, page.Top = 0.529, page.Width = 11.176, page.Height = 3.260;
     page.Font = ArialFont(8);
 
-    const double usable = 297 - 2 * kMargin - 10 - 3.704;
-    r.Detail().Height = usable / 5 - 0.01;
+    r.Detail().Height = 4.233;
     const char *fields[] = {"CODE", "NAME", "AMOUNT", "NOTE"};
     for (int c = 0; c < 4; ++c) {
         auto &t = r.Detail().Add<TDBText>(kColumns[c].name);
@@ -82,23 +83,34 @@ void BuildList(report::TReport &r, report::TMemoryPipeline &rows, int pages)
     }
     rows.Fields = QStringList{QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("AMOUNT"),
                               QStringLiteral("NOTE")};
-    for (int row = 0; row < pages * 5; ++row)
-        rows.Rows.push_back({QString::number(123456789012LL + row), LongName(row),
-                             QStringLiteral("1.234.567.890.123,45"),
-                             QStringLiteral("Pedido aprovado fora do prazo combinado com o fornecedor")});
+    auto addRows = [&rows](int count) {
+        rows.Rows.clear();
+        for (int row = 0; row < count; ++row)
+            rows.Rows.push_back({QString::number(123456789012LL + row), LongName(row),
+                                 QStringLiteral("1.234.567.890.123,45"),
+                                 QStringLiteral("Pedido aprovado fora do prazo combinado com o fornecedor")});
+    };
+    // Every row is as tall as the others: as many rows as the first page holds, times pages.
+    addRows(200);
+    const std::shared_ptr<const TDocument> sample = r.Produce();
+    int perPage = 0;
+    for (const TPlacedBand &placed : sample->Pages().front().Bands)
+        perPage += placed.Band->Kind == TBandKind::Detail && !placed.Continued ? 1 : 0;
+    addRows(perPage * pages);
 }
 
-// The words of a PDF with their boxes in points, or an error text.
-QString ReadWords(const QString &file, std::vector<Word> &words, QSizeF &pageSize)
+// The words of pages first to last of a PDF with their boxes in points, or an error text.
+QString ReadWords(const QString &file, int first, int last, std::vector<Word> &words, QSizeF &pageSize)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(first),
+                                          QStringLiteral("-l"), QString::number(last), file, QStringLiteral("-")});
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.readAllStandardError());
     static const QRegularExpression pageRe(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
     static const QRegularExpression wordRe(QStringLiteral(
         "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
-    int page = 0;
+    int page = first - 1;
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     for (const QString &line : out.split(u'\n')) {
         if (auto m = pageRe.match(line); m.hasMatch()) {
@@ -151,9 +163,12 @@ private slots:
             r.PrintToPdf(file);
         }
 
+        // The first pages and the last ones, whose page description is the widest.
         std::vector<Word> words;
         QSizeF pageSize;
-        const QString error = ReadWords(file, words, pageSize);
+        QString error = ReadWords(file, 1, std::min(2, pages), words, pageSize);
+        if (error.isEmpty() && pages > 2)
+            error = ReadWords(file, pages - 1, pages, words, pageSize);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QVERIFY(!words.empty());
         QCOMPARE(words.back().page, pages);
