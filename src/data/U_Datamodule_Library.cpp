@@ -57,6 +57,9 @@ TDataModule_Library::TDataModule_Library(QObject *owner)
     Database1->SetParams(DesignTimeParams());
     Database1->AfterConnect = [this](db::TDatabase &sender) { Database1AfterConnect(sender); };
     cxLocalizer->setObjectName(QStringLiteral("cxLocalizer"));
+    // Qt's own dialogs speak Portuguese; the localisation file, activated later, still wins
+    // wherever it has a text.
+    QtTranslation = app::InstallQtTranslation(this);
     app::Guard(this, [this] { DataModuleCreate(this); });
 }
 

@@ -48,6 +48,8 @@ public:
     TsiLangDispatcher siLangDispatcher_Main;
     std::unique_ptr<db::TDatabase> Database1;
     app::TLocalizer *cxLocalizer;
+    // Qt's Portuguese translation; none when Qt's translations are not installed.
+    QTranslator *QtTranslation = nullptr;
 
     void DataModuleCreate(QObject *sender);
     void Database1AfterConnect(db::TDatabase &sender);

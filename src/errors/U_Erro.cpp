@@ -7,6 +7,7 @@
 #include "db/Query.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -77,12 +78,14 @@ TF_Erro::TF_Erro(QWidget *owner) : forms::TForm(owner)
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Copiarinformaestcnicas1 = PopupMenu1->AddItem(QStringLiteral("Copiarinformaestcnicas1"),
                                                   QStringLiteral("Copiar informações técnicas"));
-    Fechar1 = PopupMenu1->AddItem(QStringLiteral("Fechar1"), QStringLiteral("Fechar"), QKeySequence(Qt::Key_Return));
-    // the menu belongs to the memo, but Enter must close the dialog wherever the focus is
+    Fechar1 = PopupMenu1->AddItem(QStringLiteral("Fechar1"), QStringLiteral("Fechar"), QKeySequence(Qt::Key_Enter));
+    // the menu belongs to the memo, but Enter (either key; the menu names it as the keyboard
+    // does) must close the dialog wherever the focus is
     AddShortcutMenu(PopupMenu1);
-    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Memo1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupMenu1->popup(Memo1->viewport()->mapToGlobal(pos)); });
+    // The menu opens where the request was made: at the pointer for a right click, at the
+    // memo for the menu key.
+    Memo1->viewport()->installEventFilter(this);
+    Memo1->installEventFilter(this);
 
     RegisterHandler(QStringLiteral("SpeedButton1Click"), [this](QObject *s) { SpeedButton1Click(s); });
     RegisterHandler(QStringLiteral("Copiarinformaestcnicas1Click"),
@@ -146,6 +149,15 @@ void TF_Erro::CaminhoContabil()
                   + QStringLiteral("  DELETE ORVIX_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
     if (falha)
         std::rethrow_exception(falha);
+}
+
+bool TF_Erro::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu && (watched == Memo1 || watched == Memo1->viewport())) {
+        PopupMenu1->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    }
+    return forms::TForm::eventFilter(watched, event);
 }
 
 void TF_Erro::SpeedButton1Click(QObject *)

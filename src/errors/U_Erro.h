@@ -42,6 +42,9 @@ public:
     static QPixmap FundoMensagem();
     static QPixmap SinalAviso();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void CaminhoNormal(const QString &mensagem);
     void CaminhoContabil();

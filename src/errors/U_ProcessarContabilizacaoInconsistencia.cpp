@@ -259,7 +259,9 @@ void TF_ProcessarContabilizacaoInconsistencia::MontarRelatorio()
         t.Height = 3.704;
         t.Font = report::ArialFont(8);
         t.Alignment = c.align;
-        if (t.DataField == QStringLiteral("DESCRICAO_ERRO")) {
+        // The key and the description may be whole sentences: they wrap inside their column
+        // (the key stays right-aligned) and the row grows with them.
+        if (t.DataField == QStringLiteral("DESCRICAO_ERRO") || t.DataField == QStringLiteral("CHAVE")) {
             t.WordWrap = true;
             t.Stretch = true;
         }

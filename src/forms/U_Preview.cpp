@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 
+#include "report/Layout.h"
 #include "report/Report.h"
 #include "report/Viewer.h"
 
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTreeWidget>
 
 #include <stdexcept>
 
@@ -73,6 +75,40 @@ QIcon ToolBarPicture(bool printer)
     return QIcon(pixmap);
 }
 
+// The outline button's picture: a small tree of lines.
+QIcon OutlinePicture()
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QPen(QColor(0, 0, 128), 1.5));
+    p.drawLine(QPointF(5, 5), QPointF(5, 19));
+    for (int y : {5, 12, 19}) {
+        p.drawLine(QPointF(5, y), QPointF(9, y));
+        p.drawRect(QRectF(10, y - 2, 10, 4));
+    }
+    return QIcon(pixmap);
+}
+
+// The document's outline as tree items: a node per page holding its groups.
+void FillOutline(QTreeWidget &tree, const report::TDocument *document)
+{
+    tree.clear();
+    if (!document)
+        return;
+    QList<QTreeWidgetItem *> pages;
+    for (const report::TOutlineNode &node : report::Outline(*document)) {
+        auto *page = new QTreeWidgetItem(QStringList{node.Title});
+        page->setData(0, Qt::UserRole, node.Page);
+        for (const report::TOutlineNode &child : node.Children) {
+            auto *group = new QTreeWidgetItem(page, QStringList{child.Title});
+            group->setData(0, Qt::UserRole, child.Page);
+        }
+        pages << page;
+    }
+    tree.addTopLevelItems(pages);
+}
+
 forms::TSpeedButton *PagingButton(QWidget *parent, const QString &name, const QString &hint, int left,
                                   bool right, bool bar)
 {
@@ -81,6 +117,9 @@ forms::TSpeedButton *PagingButton(QWidget *parent, const QString &name, const QS
     button->setGeometry(left, 20, 25, 25);
     button->SetHint(hint);
     button->setIcon(PagingPicture(right, bar));
+    // Picture only: the paging buttons have no caption.
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(16, 16));
     return button;
 }
 
@@ -148,8 +187,11 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     SetClientSize(979, 692);
     setWindowState(Qt::WindowMaximized);
     KeyPreview = false;
+    // The module's form font: the zoom list's items are measured in it.
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     RegisterHandler(QStringLiteral("FormShow"), [this](QObject *s) { FormShow(s); });
+    RegisterHandler(QStringLiteral("B_EstruturaClick"), [this](QObject *s) { B_EstruturaClick(s); });
     RegisterHandler(QStringLiteral("NumEdit1Enter"), [this](QObject *s) { NumEdit1Enter(s); });
     RegisterHandler(QStringLiteral("NumEdit1Exit"), [this](QObject *s) { NumEdit1Exit(s); });
     RegisterHandler(QStringLiteral("ppViewer1PageChange"), [this](QObject *s) { ppViewer1PageChange(s); });
@@ -181,6 +223,7 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
                               QStringLiteral("Imprimir o relatório"), true);
     ToolBar1->AddControl(B_Imprime);
     ToolButton7 = ToolBar1->AddDivider(8, QStringLiteral("ToolButton7"));
+    Bevel_ToolBar = forms::BottomLine(ToolBar1, QStringLiteral("Bevel_ToolBar"));
 
     Panel4 = new forms::TPanel(ToolBar1);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -228,6 +271,13 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     EdtLocalizar->setPlaceholderText(QStringLiteral("Fornecedor ou código"));
     EdtLocalizar->setToolTip(QStringLiteral("Localizar um texto em todas as páginas"));
 
+    B_Estrutura = ToolBarButton(ToolBar1, QStringLiteral("B_Estrutura"), QStringLiteral("&Estrutura"),
+                                QStringLiteral("Mostrar ou ocultar a estrutura do relatório"), false);
+    B_Estrutura->setIcon(OutlinePicture());
+    B_Estrutura->setCheckable(true);
+    B_Estrutura->setChecked(true);
+    ToolBar1->AddControl(B_Estrutura);
+
     Panel1 = new forms::TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->resize(width(), 15);
@@ -237,6 +287,14 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     L_Status->setObjectName(QStringLiteral("L_Status"));
     forms::SetFont(L_Status, QStringLiteral("MS Sans Serif"), 8, true);
     L_Status->setGeometry(11, 1, 900, 13);
+
+    TreeView_Outline = new QTreeWidget(this);
+    TreeView_Outline->setObjectName(QStringLiteral("TreeView_Outline"));
+    TreeView_Outline->setHeaderHidden(true);
+    // Like the viewer it never takes the focus: the page field keeps it.
+    TreeView_Outline->setFocusPolicy(Qt::NoFocus);
+    TreeView_Outline->resize(180, height());
+    forms::SetAlign(TreeView_Outline, forms::TAlign::alLeft);
 
     ppViewer1 = new report::TViewer(this);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
@@ -285,6 +343,12 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
             app::Guarded(this, [this] { Handler(QStringLiteral("ppViewer1PageChange"))(ppViewer1); }));
     connect(ppViewer1, &report::TViewer::StatusChange, this,
             app::Guarded(this, [this] { Handler(QStringLiteral("ppViewer1StatusChange"))(ppViewer1); }));
+    B_Estrutura->OnClick = Handler(QStringLiteral("B_EstruturaClick"));
+    connect(TreeView_Outline, &QTreeWidget::itemClicked, this,
+            app::Guarded(this, [this](QTreeWidgetItem *item, int) {
+                if (item)
+                    ppViewer1->GotoPage(item->data(0, Qt::UserRole).toInt());
+            }));
     // Only the user's choice runs the change handler; setting the item by code does not.
     connect(AdrockComboBox1, &QComboBox::activated, this,
             app::Guarded(this, [this](int) { Handler(QStringLiteral("AdrockComboBox1Change"))(AdrockComboBox1); }));
@@ -324,6 +388,13 @@ void TF_Preview::NumEdit1Enter(QObject *)
     if (report::TReport *report = ppViewer1->Report())
         report->PrintToDevices();
     Executed = true;
+    FillOutline(*TreeView_Outline, std::dynamic_pointer_cast<const report::TDocument>(ppViewer1->Pages()).get());
+}
+
+void TF_Preview::B_EstruturaClick(QObject *)
+{
+    TreeView_Outline->setVisible(B_Estrutura->isChecked());
+    forms::ArrangeAligned(this);
 }
 
 void TF_Preview::NumEdit1Exit(QObject *)

@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QTreeWidget;
 class TNumEdit;
 
 namespace report {
@@ -30,6 +31,8 @@ public:
     forms::TSpeedButton *B_Sair;
     forms::TSpeedButton *B_Imprime;
     QWidget *ToolButton7;
+    // The border line on the tool bar's bottom edge.
+    forms::TBevel *Bevel_ToolBar;
     forms::TPanel *Panel4;
     forms::TPanel *Panel2;
     forms::TLabel *Label2;
@@ -44,6 +47,10 @@ public:
     forms::TPanel *Panel5;
     forms::TLabel *Label4;
     QLineEdit *EdtLocalizar;
+    // The report's outline beside the pages (a node per page and per group); a click goes to
+    // the node's page. B_Estrutura shows and hides it.
+    forms::TSpeedButton *B_Estrutura;
+    QTreeWidget *TreeView_Outline;
     report::TViewer *ppViewer1;
     forms::TPanel *Panel1;
     forms::TLabel *L_Status;
@@ -61,6 +68,7 @@ public:
     bool Executed = false;
 
     void FormShow(QObject *Sender);
+    void B_EstruturaClick(QObject *Sender);
     void NumEdit1Enter(QObject *Sender);
     void NumEdit1Exit(QObject *Sender);
     void NumEdit1KeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);

@@ -201,6 +201,8 @@ std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDBPipeline *pip
     r->DataPipeline = pipeline;
     r->DeviceType = QStringLiteral("Screen");
     r->DocumentName = QStringLiteral("Report");
+    r->Title = QStringLiteral("Curva ABC de Fornecedores");
+    r->Author = QStringLiteral("Orvix - Sistemas Corporativos");
     r->PaperSize = QSizeF(210.0, 297.0);
     r->Margins = QMarginsF(6.35, 6.35, 6.35, 6.35);
 
@@ -364,6 +366,8 @@ TF_RCurvaABC_Fornecedor::TF_RCurvaABC_Fornecedor(QWidget *owner) : TF_Print_Form
     EdtDataFinal = new forms::TDateEdit(this);
     EdtDataFinal->setObjectName(QStringLiteral("EdtDataFinal"));
     EdtDataFinal->setGeometry(225, 82, 105, 21);
+    EdtDataInicial->DisplayName = QStringLiteral("Período Aprovação (data inicial)");
+    EdtDataFinal->DisplayName = QStringLiteral("Período Aprovação (data final)");
     for (forms::TDateEdit *date : {EdtDataInicial, EdtDataFinal})
         forms::SetFont(date, QStringLiteral("MS Sans Serif"), 8, false, QColor(0, 0, 0));
 
@@ -440,21 +444,26 @@ void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
     if (TParametrosCurva *resumo = ParametrosResumo(*ppReport1))
         *resumo = {Q_Empresa->FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat(), EdtDataInicial->Date(),
                    EdtDataFinal->Date(), a, b, iConsiderarRede != 0, false};
-    q_Relatorio->Close();
 
+    // The report reads the rows the query has just delivered (its pipeline only rewinds an open
+    // query), so the ranking is evaluated once per run; the query is closed when the run ends,
+    // also after a failure.
+    struct CloseOnExit {
+        db::TQuery &query;
+        ~CloseOnExit() { query.Close(); }
+    } close{*q_Relatorio};
     if (Sender == B_Visualiza) {
         ppReport1->DeviceType = QStringLiteral("Screen");
         F_Preview = forms::CreateForm<TF_Preview>(this);
-        // The preview goes away once the events pending now are processed, also after a failure.
+        // The preview goes away once the events pending now are processed, also after a failure,
+        // before the query it shows is closed.
         struct ReleaseOnExit {
-            TF_RCurvaABC_Fornecedor *window;
             ~ReleaseOnExit()
             {
                 if (TF_Preview *preview = std::exchange(F_Preview, nullptr))
                     preview->Release();
-                window->q_Relatorio->Close();
             }
-        } release{this};
+        } release;
         F_Preview->Execute(*ppReport1);
     } else {
         ppReport1->DeviceType = QStringLiteral("Printer");

@@ -9,6 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <memory>
@@ -177,12 +184,12 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("cancel");
         QTest::addColumn<bool>("reported");
-        QTest::newRow("no file: built-in texts, no message") << QByteArray() << "Cancel" << false;
-        QTest::newRow("the file's second language")
-            << QByteArray("[English]\nQPlatformTheme::Cancel=Cancel\n[Português]\nQPlatformTheme::Cancel=Cancelar\n")
-            << "Cancelar" << false;
+        QTest::newRow("no file: Qt's own Portuguese, no message") << QByteArray() << "Cancelar" << false;
+        QTest::newRow("the file's second language wins over Qt's")
+            << QByteArray("[English]\nQPlatformTheme::Cancel=Cancel\n[Português]\nQPlatformTheme::Cancel=Desistir\n")
+            << "Desistir" << false;
         QTest::newRow("a file that cannot be loaded is reported, creation goes on")
-            << QByteArray("sem seção\n") << "Cancel" << true;
+            << QByteArray("sem seção\n") << "Cancelar" << true;
     }
 
     void localiserFileBesideTheExecutable()
@@ -202,6 +209,36 @@ private slots:
         QVERIFY(dm->Database1 != nullptr);
         dm.reset();
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    }
+
+    // The standard buttons of every dialog and the print dialog come out in Portuguese.
+    void qtDialogsSpeakPortuguese()
+    {
+        auto dm = std::make_unique<TDataModule_Library>();
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes
+                                 | QDialogButtonBox::No);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Yes)->text().remove(u'&'), QStringLiteral("Sim"));
+        QCOMPARE(buttons.button(QDialogButtonBox::No)->text().remove(u'&'), QStringLiteral("Não"));
+
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
+        QStringList texts;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            texts << label->text().remove(u'&');
+        for (QGroupBox *box : dialog.findChildren<QGroupBox *>())
+            texts << box->title().remove(u'&');
+        for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+            texts << button->text().remove(u'&');
+        for (QTabWidget *tabs : dialog.findChildren<QTabWidget *>())
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i).remove(u'&');
+        const QString all = texts.join(u'|');
+        for (const char *english : {"Printer", "Print range", "Cancel", "Options", "Copies"})
+            QVERIFY2(!texts.contains(QString::fromLatin1(english)), qPrintable(all));
+        for (const char *portuguese : {"Impressora", "Cancelar", "Imprimir"})
+            QVERIFY2(all.contains(QString::fromUtf8(portuguese)), qPrintable(all));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QtTest>
 
 #include <memory>
@@ -78,6 +79,53 @@ private slots:
         QCOMPARE(F_Erro->Copiarinformaestcnicas1->text(), QStringLiteral("Copiar informações técnicas"));
         QCOMPARE(F_Erro->Fechar1->text(), QStringLiteral("Fechar"));
         QVERIFY(!F_Erro->isVisible());
+    }
+
+    // Either Enter closes the dialog through "Fechar", whose menu names the key as the
+    // keyboard does.
+    void eitherEnterCloses_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void eitherEnterCloses()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        bool closedByKey = false;
+        testsupport::OnNextModal([&](QWidget *modal) {
+            if (modal != F_Erro)
+                return;
+            QTest::keyClick(F_Erro->Memo1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            closedByKey = !F_Erro->isVisible();
+            if (!closedByKey)
+                F_Erro->SpeedButton1Click(nullptr);
+        }, 3000);
+        fixture::ModuleWithHostDb::RaiseInHandler(QStringLiteral("ORA-00001: unique constraint violated"));
+        QVERIFY(closedByKey);
+        QCOMPARE(F_Erro->Fechar1->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Enter"));
+    }
+
+    void contextMenuOpensAtThePointer()
+    {
+        QPoint expected, opened;
+        testsupport::OnNextModal([&](QWidget *modal) {
+            if (modal != F_Erro)
+                return;
+            QWidget *viewport = F_Erro->Memo1->viewport();
+            const QPoint local(40, 25);
+            expected = viewport->mapToGlobal(local);
+            QContextMenuEvent request(QContextMenuEvent::Mouse, local, expected);
+            QApplication::sendEvent(viewport, &request);
+            if (F_Erro->PopupMenu1->isVisible())
+                opened = F_Erro->PopupMenu1->pos();
+            F_Erro->PopupMenu1->hide();
+            F_Erro->SpeedButton1Click(nullptr);
+        }, 3000);
+        fixture::ModuleWithHostDb::RaiseInHandler(QStringLiteral("ORA-00001: unique constraint violated"));
+        QCOMPARE(opened, expected);
     }
 
     void theRawMessageChoosesThePath_data()

@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTreeWidget>
 #include <QPrinter>
 #include <QTimer>
 #include <QtTest>
@@ -45,6 +48,9 @@ private slots:
     void zoomList();
     void executeShowsModallyUntilEsc();
     void findGoesToTheMatch();
+    void toolBarPicturesTextsAndBorder();
+    void focusShowsAfterCtrlZ();
+    void outlineGoesToPages();
 
 private:
     void showPreview();
@@ -299,6 +305,63 @@ void TestPreview::executeShowsModallyUntilEsc()
     QCOMPARE(offeredPages, 5); // Ctrl+P printed: the print dialog was offered the report
     QVERIFY(closedByEsc);
     QCOMPARE(preview->ppViewer1->Report(), m_report.get());
+}
+
+
+void TestPreview::toolBarPicturesTextsAndBorder()
+{
+    showPreview();
+    TF_Preview &p = *m_preview;
+    for (forms::TSpeedButton *paging : {p.SpeedButton3, p.SpeedButton4, p.SpeedButton5, p.SpeedButton6}) {
+        QCOMPARE(paging->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QVERIFY(!paging->icon().isNull());
+    }
+    // The zoom list's default item fits its field, in the module's form font.
+    QCOMPARE(p.AdrockComboBox1->font().family(), QStringLiteral("MS Sans Serif"));
+    QStyleOptionComboBox option;
+    option.initFrom(p.AdrockComboBox1);
+    option.frame = true;
+    const QRect field = p.AdrockComboBox1->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                 QStyle::SC_ComboBoxEditField, p.AdrockComboBox1);
+    QCOMPARE(p.AdrockComboBox1->currentText(), QStringLiteral("Largura da Página"));
+    QVERIFY2(p.AdrockComboBox1->fontMetrics().horizontalAdvance(p.AdrockComboBox1->currentText()) <= field.width(),
+             qPrintable(QStringLiteral("field %1 px wide").arg(field.width())));
+    // The border line along the tool bar's bottom edge.
+    auto *line = p.ToolBar1->findChild<forms::TBevel *>(QStringLiteral("Bevel_ToolBar"));
+    QVERIFY(line && line->isVisible());
+    QCOMPARE(line->geometry().bottom(), p.ToolBar1->height() - 1);
+    QCOMPARE(line->width(), p.ToolBar1->width());
+}
+
+void TestPreview::focusShowsAfterCtrlZ()
+{
+    showPreview();
+    TF_Preview &p = *m_preview;
+    const QImage unfocused = p.AdrockComboBox1->grab().toImage();
+    QTest::keyClick(p.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(focused(), p.AdrockComboBox1);
+    // The list draws its focus although no Tab was pressed.
+    QVERIFY(p.AdrockComboBox1->grab().toImage() != unfocused);
+}
+
+void TestPreview::outlineGoesToPages()
+{
+    showPreview();
+    TF_Preview &p = *m_preview;
+    QTreeWidget *tree = p.TreeView_Outline;
+    QVERIFY(tree->isVisible());
+    QCOMPARE(tree->topLevelItemCount(), 5);
+    QCOMPARE(tree->topLevelItem(3)->text(0), QStringLiteral("Página 4"));
+    const QRect at = tree->visualItemRect(tree->topLevelItem(3));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at.center());
+    QCOMPARE(p.ppViewer1->AbsolutePageNo(), 4);
+    QCOMPARE(p.NumEdit1->Value(), 4.0L);
+    QCOMPARE(focused(), p.NumEdit1);
+    // The panel can be hidden, giving its room to the pages.
+    const int viewerWidth = p.ppViewer1->width();
+    QTest::mouseClick(p.B_Estrutura, Qt::LeftButton);
+    QVERIFY(!tree->isVisible());
+    QVERIFY(p.ppViewer1->width() > viewerWidth);
 }
 
 QTEST_MAIN(TestPreview)

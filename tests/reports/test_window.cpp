@@ -25,6 +25,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -80,12 +81,18 @@ public:
 
     // Statements the connection runs while counting is on.
     int statements = 0;
+    // Of those, evaluations of the ranking statement (tagged 8604).
+    int rankings = 0;
     void CountStatements(bool on)
     {
         statements = 0;
+        rankings = 0;
         if (on)
-            sqlite3_trace_v2(handle(), SQLITE_TRACE_STMT, [](unsigned, void *ctx, void *, void *) {
-                ++static_cast<Host *>(ctx)->statements;
+            sqlite3_trace_v2(handle(), SQLITE_TRACE_STMT, [](unsigned, void *ctx, void *, void *sql) {
+                auto *host = static_cast<Host *>(ctx);
+                ++host->statements;
+                if (std::strstr(static_cast<const char *>(sql), "/*8604*/"))
+                    ++host->rankings;
                 return 0;
             }, this);
         else
@@ -401,6 +408,69 @@ private slots:
         QCOMPARE(w->q_Relatorio->ParamByName(QStringLiteral("CODIGO_EMPRESA")).Value().toDouble(), boundCompany);
         auto *lbCodEmp = static_cast<report::TLabel *>(w->ppReport1->FindElement(QStringLiteral("lbCodEmp")));
         QVERIFY(lbCodEmp->Caption.endsWith(header));
+    }
+
+    // The run opens the ranking before any window opens (so that a failing statement is
+    // reported first), and the report reads those very rows.
+    void rankingIsEvaluatedOncePerRun_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("preview") << true;
+        QTest::newRow("print") << false;
+    }
+    void rankingIsEvaluatedOncePerRun()
+    {
+        QFETCH(bool, preview);
+        Host host;
+        WindowPtr w = OpenWindow(60, 90);
+        int printedPages = 0;
+        bool queryOpenWhilePrinting = false;
+        report::SetPrintSetupSeam([&](QPrinter &, int pages) {
+            printedPages = pages;
+            queryOpenWhilePrinting = w->q_Relatorio->Active();
+            return false;
+        });
+        host.CountStatements(true);
+        if (preview)
+            QVERIFY(RunPreview(*w));
+        else
+            QTest::mouseClick(w->B_Imprime, Qt::LeftButton);
+        const int rankings = host.rankings;
+        host.CountStatements(false);
+
+        QCOMPARE(rankings, 1);
+        QVERIFY(!w->q_Relatorio->Active());
+        if (!preview) {
+            QVERIFY(printedPages > 0);
+            QVERIFY(queryOpenWhilePrinting);
+        }
+    }
+
+    void failingRankingOpensNoPreview()
+    {
+        Host host;
+        WindowPtr w = OpenWindow(60, 90);
+        host.exec("DROP TABLE orvix_mat.ITEM_COMPRA");
+        // Shared with the closer, which is disarmed once the run is over, so that it leaves
+        // the previews of later tests alone.
+        auto previewOpened = std::make_shared<bool>(false);
+        auto armed = std::make_shared<bool>(true);
+        testsupport::OnNextModal([previewOpened, armed](QWidget *modal) {
+            if (*armed && qobject_cast<TF_Preview *>(modal)) {
+                *previewOpened = true;
+                modal->close();
+            }
+        }, 1000);
+        QString error;
+        try {
+            w->B_VisualizaClick(w->B_Visualiza);
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        *armed = false;
+        QVERIFY2(error.contains(QStringLiteral("ITEM_COMPRA"), Qt::CaseInsensitive), qPrintable(error));
+        QVERIFY(!*previewOpened);
+        QVERIFY(w->findChildren<TF_Preview *>().isEmpty());
     }
 
     void printButtonGoesToThePrinter()

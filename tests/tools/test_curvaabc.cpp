@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QImage>
 #include <QtTest>
 
 #include <cstring>
@@ -212,6 +213,44 @@ private slots:
         QVERIFY(QFile(svg).size() > 0);
         const Result bad = run(baseArgs() << "--chart" << m_dir.filePath("curva.gif"));
         QCOMPARE(bad.status, 2);
+    }
+
+    // The scheduled PDF carries the logo of the company it is for; for every company, the
+    // session's default company's.
+    void pdfCarriesTheCompanyLogo_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::newRow("company 1") << "1";
+        QTest::newRow("every company: the default company's logo") << "0";
+    }
+    void pdfCarriesTheCompanyLogo()
+    {
+        QFETCH(QString, company);
+        {
+            QImage logo(40, 20, QImage::Format_RGB32);
+            logo.fill(Qt::darkBlue);
+            QByteArray bmp;
+            QBuffer buffer(&bmp);
+            buffer.open(QIODevice::WriteOnly);
+            logo.save(&buffer, "BMP");
+            auto handle = hostdb::OpenHostDatabase(m_database, QStringLiteral("orvix"));
+            const QByteArray sql = "UPDATE orvix_fis.EMPRESA SET LOGOTIPO = x'" + bmp.toHex() + "' WHERE CODIGO_EMPRESA = 1";
+            QCOMPARE(sqlite3_exec(handle.get(), sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const QString pdf = m_dir.filePath(QStringLiteral("logo.pdf"));
+        QStringList args = baseArgs();
+        args[args.indexOf(QStringLiteral("--company")) + 1] = company;
+        const Result r = run(args << "--pdf" << pdf);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QVERIFY(images.waitForFinished());
+        const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        // A heading of two lines, then one line per image: the logo is among them.
+        bool logo = false;
+        for (const QString &line : lines.mid(2))
+            logo = logo || line.simplified().contains(QStringLiteral(" 40 20 "));
+        QVERIFY2(logo, qPrintable(lines.join(u'\n')));
     }
 
     void refusals_data()

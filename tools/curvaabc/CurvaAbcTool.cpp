@@ -37,6 +37,9 @@ const char *const kUsage =
     "  --chart     grava o gráfico de Pareto da curva neste arquivo SVG ou PNG\n";
 
 // The same texts as the parameter window's checks.
+// The session's default company when the host hands over no "DEFAULT COMPANY".
+constexpr int kDefaultCompany = 1;
+
 const QString kAGreaterThanB = QStringLiteral("A porcentagem \"A\" deve ser menor que a \"B\".");
 const QString kAbove100 =
     QStringLiteral("Os valores digitados em \"Curva A\" e \"Curva B\" não podem ultrapassar 100%");
@@ -332,9 +335,17 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
                 throw std::runtime_error(
                     QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv.errorString()).toStdString());
         }
-        if (outputs.Has(QStringLiteral("--pdf")))
+        if (outputs.Has(QStringLiteral("--pdf"))) {
+            // The printed header carries the logo of the session's company: the company the
+            // ranking is for, or for every company the session's default one, as the window
+            // shows it.
+            db::TQuery setCompany;
+            setCompany.SQL << QStringLiteral("BEGIN ORVIX.PKG_ORVIX.SET_EMPRESA(:empresa); END;");
+            setCompany.ParamByName(QStringLiteral("empresa")).SetAsFloat(o.company != 0 ? o.company : kDefaultCompany);
+            setCompany.ExecSQL();
             WriteReportPdf(outputs.File(QStringLiteral("--pdf")), o.company, o.from, o.to, *o.a, *o.b, o.network,
                            o.comparePrevious);
+        }
         if (outputs.Has(QStringLiteral("--chart")))
             report::WriteChartPicture(DadosGrafico(rows, *o.a, *o.b), outputs.File(QStringLiteral("--chart")),
                                       QStringLiteral("Curva ABC de Fornecedores – %1 a %2")

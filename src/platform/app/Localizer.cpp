@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -114,6 +116,21 @@ QString TLocalizer::translate(const char *context, const char *sourceText, const
 bool TLocalizer::isEmpty() const
 {
     return m_languages.empty();
+}
+
+QTranslator *InstallQtTranslation(QObject *owner)
+{
+    if (!QCoreApplication::instance())
+        return nullptr;
+    auto *translator = new QTranslator(owner);
+    translator->setObjectName(QStringLiteral("QtTranslation"));
+    if (!translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator);
+    return translator;
 }
 
 } // namespace app

@@ -58,4 +58,9 @@ private:
     bool m_active = false;
 };
 
+// Loads and installs Qt's own Brazilian Portuguese translation (standard buttons, the print
+// dialog) from Qt's translations folder, owned by `owner`; none when the catalogue is missing.
+// A localiser activated afterwards takes precedence over it wherever it has a text.
+QTranslator *InstallQtTranslation(QObject *owner);
+
 } // namespace app

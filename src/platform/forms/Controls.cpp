@@ -206,6 +206,8 @@ void TToolBar::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     arrange();
+    // Docked children (a border line) keep to their edge.
+    ArrangeAligned(this);
 }
 
 void TToolBar::arrange()

@@ -104,19 +104,4 @@ void TDBLookupComboBox::choose(int row)
         OnChange(this);
 }
 
-TDateEdit::TDateEdit(QWidget *parent) : QDateEdit(parent)
-{
-    setDisplayFormat(app::QtDateFormat(app::FormatSettings().ShortDateFormat));
-    setCalendarPopup(true);
-    setDate(QDate::currentDate());
-}
-
-void TDateEdit::focusInEvent(QFocusEvent *event)
-{
-    QDateEdit::focusInEvent(event);
-    // Typing a whole date ("01012025") fills the day, the month and the year in turn, as in a
-    // masked date entry; that needs the day selected whenever the field is entered.
-    setSelectedSection(QDateTimeEdit::DaySection);
-}
-
 } // namespace forms

@@ -1,13 +1,13 @@
 #pragma once
-// Data-bound and date controls: a lookup combo box listing the rows of a query (choosing an
-// entry moves the query's current row), and a date-only edit in the module's date format.
+// Data-bound controls: a lookup combo box listing the rows of a query (choosing an entry moves
+// the query's current row); the date entry of the parameter windows comes along.
 
 #include "Forms.h"
+#include "DateEdit.h"
 #include "Grids.h"
 
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QPointer>
 #include <QVariant>
 
@@ -38,19 +38,6 @@ private:
     bool m_active = false;
     int m_rows = -1;
     bool m_moving = false;
-};
-
-// Masked date entry, date only, shown in the module's short date format.
-class TDateEdit : public QDateEdit {
-    Q_OBJECT
-public:
-    explicit TDateEdit(QWidget *parent = nullptr);
-    QDate Date() const { return date(); }
-    void SetDate(const QDate &d) { setDate(d); }
-    QString Text() const { return text(); }
-
-protected:
-    void focusInEvent(QFocusEvent *event) override;
 };
 
 } // namespace forms

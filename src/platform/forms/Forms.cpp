@@ -26,12 +26,20 @@ const char *const kAlignProperty = "forms_align";
 const char *const kPopupProperty = "forms_popup";
 
 // The first enabled item of the menu whose shortcut is the pressed key.
+// The main Enter and the keypad's Enter are one key for every shortcut.
+QKeySequence SameEnter(const QKeySequence &sequence)
+{
+    if (sequence.count() == 1 && sequence[0].key() == Qt::Key_Enter)
+        return QKeySequence(QKeyCombination(sequence[0].keyboardModifiers(), Qt::Key_Return));
+    return sequence;
+}
+
 TMenuItem *MatchingItem(const QMenu *menu, const QKeySequence &pressed)
 {
     if (!menu)
         return nullptr;
     for (TMenuItem *item : static_cast<const TPopupMenu *>(menu)->Items())
-        if (!item->shortcut().isEmpty() && item->shortcut() == pressed && item->isEnabled())
+        if (!item->shortcut().isEmpty() && SameEnter(item->shortcut()) == pressed && item->isEnabled())
             return item;
     return nullptr;
 }
@@ -391,6 +399,9 @@ void TForm::showEvent(QShowEvent *e)
             }
         }
     }
+    // The focused control shows its focus from the start, also after a focus move by code,
+    // not only once the user has pressed Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     QDialog::showEvent(e);
     if (OnShow)
         app::Guard(this, [this] { OnShow(this); });
@@ -426,8 +437,8 @@ void TForm::contextMenuEvent(QContextMenuEvent *e)
 
 bool TForm::handleShortcut(QKeyEvent *e, bool trigger)
 {
-    const QKeySequence pressed(e->keyCombination().key() |
-                               (e->modifiers() & ~Qt::KeypadModifier));
+    const QKeySequence pressed =
+        SameEnter(QKeySequence(e->keyCombination().key() | (e->modifiers() & ~Qt::KeypadModifier)));
     TMenuItem *item = nullptr;
     // Nearest carrier first: the focused control, its parents, then the window itself.
     for (QWidget *w = focusWidget(); w && w != this && !item; w = w->parentWidget()) {

@@ -49,7 +49,8 @@ public:
     QFont Font = DefaultFont();
     TAlignment Alignment = TAlignment::Left;
     QColor Color = Qt::black;
-    // Sized to its text when laid out (the left edge stays, or the right edge when right-aligned).
+    // Sized to its text when painted (the left edge stays, or the right edge when
+    // right-aligned), within the printable width. Without it a text is clipped to its box.
     bool AutoSize = false;
     // Wrapped at word boundaries into the element's width, keeping empty lines; with Stretch
     // the band grows with the lines.
@@ -89,6 +90,26 @@ public:
     using TTextElement::TTextElement;
     TVarType VarType = TVarType::PrintDateTime;
 };
+
+// Whether the element is sized to its text when painted: AutoSize, and always the variables
+// that describe the page, whose text grows with the page count.
+inline bool AutoSizes(const TTextElement &e)
+{
+    if (e.AutoSize)
+        return true;
+    auto *variable = dynamic_cast<const TSystemVariable *>(&e);
+    return variable && variable->VarType != TVarType::PrintDateTime && variable->VarType != TVarType::PrintDate;
+}
+
+// An element sized to its text keeps its right edge when right-aligned; the page's own
+// variables keep it always, as they stand at the right end of a footer.
+inline bool KeepsRightEdge(const TTextElement &e)
+{
+    if (e.Alignment == TAlignment::Right)
+        return true;
+    auto *variable = dynamic_cast<const TSystemVariable *>(&e);
+    return variable && AutoSizes(e);
+}
 
 class TImage : public TElement {
 public:

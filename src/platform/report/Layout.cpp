@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace report {
 
@@ -471,6 +472,38 @@ QString TDocument::TextOf(const TPlacedBand &placed, size_t element, int pageNo)
 QString PageDescription(int pageNo, int pageCount)
 {
     return QStringLiteral("Página %1 de %2").arg(pageNo).arg(pageCount);
+}
+
+std::vector<TOutlineNode> Outline(const TDocument &document)
+{
+    std::vector<TOutlineNode> pages;
+    for (int pageNo = 1; pageNo <= document.PageCount(); ++pageNo) {
+        TOutlineNode page{QStringLiteral("Página %1").arg(pageNo), pageNo, {}};
+        for (const TPlacedBand &placed : document.Pages()[size_t(pageNo - 1)].Bands) {
+            if (placed.Band->Kind != TBandKind::GroupHeader || placed.Continued)
+                continue;
+            // The texts of the header's first line, left to right.
+            const auto &elements = placed.Band->Elements();
+            double firstTop = std::numeric_limits<double>::max();
+            for (const auto &e : elements)
+                if (e->Visible && dynamic_cast<const TTextElement *>(e.get()))
+                    firstTop = std::min(firstTop, e->Top);
+            std::vector<std::pair<double, QString>> line;
+            for (size_t i = 0; i < elements.size(); ++i) {
+                const TElement &e = *elements[i];
+                if (e.Visible && dynamic_cast<const TTextElement *>(&e) && e.Top < firstTop + 1.0)
+                    line.emplace_back(e.Left, document.TextOf(placed, i, pageNo));
+            }
+            std::stable_sort(line.begin(), line.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+            QString title;
+            for (const auto &part : line)
+                title += part.second + u' ';
+            title = title.simplified();
+            page.Children.push_back({title.isEmpty() ? placed.Band->Group->Name : title, pageNo, {}});
+        }
+        pages.push_back(std::move(page));
+    }
+    return pages;
 }
 
 QString TDocument::SystemVariableText(const TSystemVariable &variable, int pageNo) const

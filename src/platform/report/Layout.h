@@ -92,6 +92,16 @@ QString DisplayText(const QVariant &value, const QString &format);
 // "Página n de m".
 QString PageDescription(int pageNo, int pageCount);
 
+// A node of the document's outline (bookmarks): its title and the page it leads to.
+struct TOutlineNode {
+    QString Title;
+    int Page = 1;
+    std::vector<TOutlineNode> Children;
+};
+// The outline: a node per page ("Página n"), holding a node per group that starts on it,
+// titled by the texts of the group header's first line ("Curva A").
+std::vector<TOutlineNode> Outline(const TDocument &document);
+
 // Lays the report's rows out into pages. Reads the pipeline from its first row; progress is
 // told the page count each time a page is begun.
 std::shared_ptr<TDocument> LayOut(const TReport &report, const QDateTime &producedAt,

@@ -16,6 +16,10 @@ namespace report {
 
 namespace {
 
+// A text may pass its box by this much (mm) before glyphs are left out: the side bearings of
+// the outer glyphs are blank, and the layouts' boxes are drawn to the advances of their texts.
+constexpr double kFitSlackMm = 0.35;
+
 class PagePainter {
 public:
     PagePainter(QPainter &painter, double printableWidth)
@@ -33,6 +37,14 @@ public:
         return QRectF(left * m_sx, top * m_sy, width * m_sx, e.Height * m_sy);
     }
 
+    // The width of the text on this device, in device units.
+    double textWidth(const TTextElement &e, const QString &text)
+    {
+        if (m_pdf)
+            return m_pdf->TextWidth(e.Font, text);
+        return metricsFor(e).horizontalAdvance(text);
+    }
+
     void text(const TTextElement &e, const QRectF &box, const QString &text)
     {
         if (text.isEmpty())
@@ -47,6 +59,31 @@ public:
         eachLine(e, box, text, fm.ascent(), fm.lineSpacing(),
                  [&fm](const QString &line) { return fm.horizontalAdvance(line); },
                  [this](const QPointF &at, const QString &line) { m_p.drawText(at, line); });
+    }
+
+    // The box of an element sized to its text: the right edge stays for a right-aligned
+    // element and for the page's own variables, else the left edge; either way the box stays
+    // within the printable width that starts at `left` (mm).
+    QRectF sizedToText(const TTextElement &e, const QRectF &box, const QString &text, double left)
+    {
+        double widest = 0;
+        for (const QString &line : text.split(u'\n'))
+            widest = std::max(widest, textWidth(e, line));
+        QRectF sized = box;
+        if (KeepsRightEdge(e))
+            sized.setLeft(box.right() - widest);
+        else
+            sized.setWidth(widest);
+        const double areaLeft = left * m_sx;
+        const double areaRight = (left + m_width) * m_sx;
+        if (sized.right() > areaRight)
+            sized.moveRight(areaRight);
+        if (sized.left() < areaLeft)
+            sized.moveLeft(areaLeft);
+        // Wider than the whole printable width: it is cut there.
+        if (sized.right() > areaRight)
+            sized.setRight(areaRight);
+        return sized;
     }
 
     void line(const TLine &e, const QRectF &box)
@@ -141,27 +178,55 @@ private:
     }
 
     // Places each line of the text in the box by the element's alignment, one line spacing
-    // below the other.
+    // below the other. A line wider than the box keeps only the glyphs that fit (the start of
+    // the text, or its end when right-aligned), so no text runs over its neighbours; wrapped
+    // lines already fit.
     template <class Width, class Draw>
-    static void eachLine(const TTextElement &e, const QRectF &box, const QString &text, double ascent,
-                         double spacing, Width width, Draw draw)
+    void eachLine(const TTextElement &e, const QRectF &box, const QString &text, double ascent, double spacing,
+                  Width width, Draw draw) const
     {
+        const double slack = kFitSlackMm * m_sx;
         double baseline = box.top() + ascent;
         qsizetype start = 0;
         while (start <= text.size()) {
             qsizetype end = text.indexOf(u'\n', start);
             if (end < 0)
                 end = text.size();
-            const QString line = text.mid(start, end - start);
-            double x = box.left();
-            if (e.Alignment != TAlignment::Left) {
-                const double advance = width(line);
-                x = e.Alignment == TAlignment::Right ? box.right() - advance : box.left() + (box.width() - advance) / 2;
+            QString line = text.mid(start, end - start);
+            double advance = width(line);
+            if (advance > box.width() + slack) {
+                line = fitted(line, box.width() + slack, e.Alignment == TAlignment::Right, width);
+                advance = width(line);
             }
+            double x = box.left();
+            if (e.Alignment == TAlignment::Right)
+                x = box.right() - advance;
+            else if (e.Alignment == TAlignment::Center)
+                x = box.left() + (box.width() - advance) / 2;
             draw(QPointF(x, baseline), line);
             baseline += spacing;
             start = end + 1;
         }
+    }
+
+    // The longest start (or end) of the line whose glyphs fit into the width.
+    template <class Width>
+    static QString fitted(const QString &line, double available, bool keepEnd, Width width)
+    {
+        qsizetype low = 0, high = line.size();
+        while (low < high) {
+            const qsizetype mid = (low + high + 1) / 2;
+            const QString part = keepEnd ? line.right(mid) : line.left(mid);
+            if (width(part) <= available)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        QString part = keepEnd ? line.right(low) : line.left(low);
+        // Never split a surrogate pair.
+        if (!part.isEmpty() && (keepEnd ? part.front().isLowSurrogate() : part.back().isHighSurrogate()))
+            part = keepEnd ? part.mid(1) : part.chopped(1);
+        return part;
     }
 
     // Fonts are set up once per element and page: metrics of the painter's own device, so
@@ -217,9 +282,13 @@ void TDocument::paintPage(int pageNo, QPainter &painter) const
                 continue;
             if (placed.Continued && (i >= placed.Texts.size() || placed.Texts[i].isEmpty()))
                 continue;
-            const QRectF box = out.rect(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top), e);
-            if (auto *text = dynamic_cast<const TTextElement *>(&e))
-                out.text(*text, box, TextOf(placed, i, pageNo));
+            QRectF box = out.rect(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top), e);
+            if (auto *text = dynamic_cast<const TTextElement *>(&e)) {
+                const QString shown = TextOf(placed, i, pageNo);
+                if (AutoSizes(*text) && !shown.isEmpty())
+                    box = out.sizedToText(*text, box, shown, left);
+                out.text(*text, box, shown);
+            }
             else if (auto *line = dynamic_cast<const TLine *>(&e))
                 out.line(*line, box);
             else if (auto *image = dynamic_cast<const TImage *>(&e))

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace report {
@@ -90,13 +91,143 @@ QByteArray colour(const QColor &c)
 }
 
 // A font file rebuilt from the tables the font engine hands out.
-QByteArray fontFile(const QRawFont &raw)
+QByteArray fontFile(const QRawFont &raw, const std::map<QByteArray, QByteArray> &replaced = {});
+
+// A text string of the document (information, bookmarks): UTF-16 with its byte order mark.
+QByteArray pdfText(const QString &text)
+{
+    QByteArray hex = "<FEFF";
+    for (QChar c : text)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return hex + '>';
+}
+
+// D:YYYYMMDDHHmmSS+HH'mm'
+QByteArray pdfDate(const QDateTime &when)
+{
+    const int offset = when.offsetFromUtc() / 60;
+    const QString zone = QStringLiteral("%1%2'%3'")
+                             .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
+    return "(D:" + when.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + zone.toLatin1() + ')';
+}
+
+// The font's PostScript name (name record 6), as the font itself gives it.
+QByteArray postScriptName(const QRawFont &raw)
+{
+    const QByteArray table = raw.fontTable("name");
+    if (table.size() < 6)
+        return {};
+    const quint16 count = qFromBigEndian<quint16>(table.constData() + 2);
+    const quint16 strings = qFromBigEndian<quint16>(table.constData() + 4);
+    for (int i = 0; i < count && 6 + 12 * (i + 1) <= table.size(); ++i) {
+        const char *record = table.constData() + 6 + 12 * i;
+        const quint16 platform = qFromBigEndian<quint16>(record);
+        const quint16 nameId = qFromBigEndian<quint16>(record + 6);
+        const quint16 length = qFromBigEndian<quint16>(record + 8);
+        const quint16 offset = qFromBigEndian<quint16>(record + 10);
+        if (nameId != 6 || strings + offset + length > table.size())
+            continue;
+        const char *text = table.constData() + strings + offset;
+        QByteArray name;
+        if (platform == 3 || platform == 0) { // UTF-16BE
+            for (int k = 0; k + 1 < length; k += 2)
+                name += char(qFromBigEndian<quint16>(text + k) & 0x7F);
+        } else {
+            name = QByteArray(text, length);
+        }
+        QByteArray clean;
+        for (char c : name)
+            if (c > 32 && c < 127 && !QByteArray("[](){}<>/%").contains(c))
+                clean += c;
+        if (!clean.isEmpty())
+            return clean;
+    }
+    return {};
+}
+
+// The glyph program of glyph `glyph` in 'glyf', through 'loca'.
+std::pair<quint32, quint32> glyphRange(const QByteArray &loca, bool longOffsets, quint32 glyph)
+{
+    if (longOffsets) {
+        if ((glyph + 2) * 4 > quint32(loca.size()))
+            return {0, 0};
+        return {qFromBigEndian<quint32>(loca.constData() + glyph * 4), qFromBigEndian<quint32>(loca.constData() + glyph * 4 + 4)};
+    }
+    if ((glyph + 2) * 2 > quint32(loca.size()))
+        return {0, 0};
+    return {quint32(qFromBigEndian<quint16>(loca.constData() + glyph * 2)) * 2,
+            quint32(qFromBigEndian<quint16>(loca.constData() + glyph * 2 + 2)) * 2};
+}
+
+// The font with only the outlines of `keep` (and the glyphs they are composed of): every
+// other glyph is left empty, numbering and metrics unchanged, so the file shrinks to what the
+// document draws.
+QByteArray subsetFont(const QRawFont &raw, std::vector<quint32> keep)
+{
+    QByteArray head = raw.fontTable("head");
+    const QByteArray glyf = raw.fontTable("glyf");
+    const QByteArray loca = raw.fontTable("loca");
+    const QByteArray maxp = raw.fontTable("maxp");
+    if (head.size() < 54 || glyf.isEmpty() || loca.isEmpty() || maxp.size() < 6)
+        return {};
+    const bool longOffsets = qFromBigEndian<qint16>(head.constData() + 50) == 1;
+    const quint32 glyphCount = qFromBigEndian<quint16>(maxp.constData() + 4);
+    std::vector<bool> wanted(glyphCount, false);
+    keep.push_back(0); // the missing-glyph box
+    while (!keep.empty()) {
+        const quint32 glyph = keep.back();
+        keep.pop_back();
+        if (glyph >= glyphCount || wanted[glyph])
+            continue;
+        wanted[glyph] = true;
+        const auto [start, end] = glyphRange(loca, longOffsets, glyph);
+        if (end <= start + 10 || end > quint32(glyf.size()) || qFromBigEndian<qint16>(glyf.constData() + start) >= 0)
+            continue;
+        // A composite glyph: its components are kept too.
+        quint32 at = start + 10;
+        quint16 flags = 0;
+        do {
+            if (at + 4 > end)
+                break;
+            flags = qFromBigEndian<quint16>(glyf.constData() + at);
+            keep.push_back(qFromBigEndian<quint16>(glyf.constData() + at + 2));
+            at += 4 + ((flags & 0x0001) ? 4 : 2);
+            if (flags & 0x0008)
+                at += 2;
+            else if (flags & 0x0040)
+                at += 4;
+            else if (flags & 0x0080)
+                at += 8;
+        } while (flags & 0x0020);
+    }
+    QByteArray newGlyf, newLoca;
+    auto put32 = [&newLoca](quint32 v) { char b[4]; qToBigEndian(v, b); newLoca.append(b, 4); };
+    for (quint32 glyph = 0; glyph < glyphCount; ++glyph) {
+        put32(quint32(newGlyf.size()));
+        if (!wanted[glyph])
+            continue;
+        const auto [start, end] = glyphRange(loca, longOffsets, glyph);
+        if (end > start && end <= quint32(glyf.size())) {
+            newGlyf += glyf.mid(start, end - start);
+            newGlyf.append((4 - newGlyf.size() % 4) % 4, '\0');
+        }
+    }
+    put32(quint32(newGlyf.size()));
+    qToBigEndian<qint16>(1, head.data() + 50); // long offsets
+    qToBigEndian<quint32>(0, head.data() + 8);  // checksum adjustment, not needed by readers
+    return fontFile(raw, {{"glyf", newGlyf}, {"loca", newLoca}, {"head", head}});
+}
+
+QByteArray fontFile(const QRawFont &raw, const std::map<QByteArray, QByteArray> &replaced)
 {
     static const char *const tags[] = {"OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "head", "hhea",
                                        "hmtx", "loca", "maxp", "name", "post", "prep"};
     std::vector<std::pair<QByteArray, QByteArray>> tables;
     for (const char *tag : tags) {
-        const QByteArray data = raw.fontTable(tag);
+        const auto changed = replaced.find(QByteArray(tag));
+        const QByteArray data = changed != replaced.end() ? changed->second : raw.fontTable(tag);
         if (!data.isEmpty())
             tables.emplace_back(QByteArray(tag, 4), data);
     }
@@ -175,6 +306,7 @@ void TPdfEngine::Open(const QString &fileName, const QString &title)
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, m_file.errorString()));
     m_title = title;
+    m_created = QDateTime::currentDateTime();
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     reserve();                     // 1: catalog
     m_pagesObject = reserve();     // 2
@@ -235,17 +367,18 @@ void TPdfEngine::Close()
     beginObject(m_pagesObject);
     write("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(qsizetype(m_pages.size())) +
           " >>\nendobj\n");
+    int outlineCount = 0;
+    const int outlines = m_outline.empty() ? 0 : writeOutline(m_outline, 0, outlineCount);
     beginObject(1);
-    write("<< /Type /Catalog /Pages " + QByteArray::number(m_pagesObject) + " 0 R >>\nendobj\n");
-    QByteArray title;
-    for (QChar c : m_title) {
-        const char a = char(ansiOf(c));
-        if (a == '(' || a == ')' || a == '\\')
-            title += '\\';
-        title += a;
-    }
+    write("<< /Type /Catalog /Pages " + QByteArray::number(m_pagesObject) + " 0 R" +
+          (outlines ? " /Outlines " + QByteArray::number(outlines) + " 0 R /PageMode /UseOutlines" : QByteArray()) +
+          " >>\nendobj\n");
+    QByteArray info = "<< /Title " + pdfText(m_title);
+    if (!m_author.isEmpty())
+        info += " /Author " + pdfText(m_author);
+    info += " /Creator (Curva ABC) /Producer (Curva ABC) /CreationDate " + pdfDate(m_created) + " >>";
     beginObject(4);
-    write("<< /Title (" + title + ") /Creator (Curva ABC) /Producer (Curva ABC) >>\nendobj\n");
+    write(info + "\nendobj\n");
 
     const qint64 xref = m_written;
     QByteArray table = "xref\n0 " + QByteArray::number(qsizetype(m_offsets.size() + 1)) + "\n0000000000 65535 f \n";
@@ -305,17 +438,36 @@ void TPdfEngine::writeFont(const Font &font)
         for (int i = 0; i < 4; ++i)
             box[i] = qFromBigEndian<qint16>(head.constData() + 36 + 2 * i) * 1000.0 / unitsPerEm;
     }
-    QByteArray name = font.raw.familyName().toLatin1();
-    name.replace(' ', "");
-    if (font.bold || font.italic)
-        name += QByteArray("-") + (font.bold ? "Bold" : "") + (font.italic ? "Italic" : "");
+    QByteArray name = postScriptName(font.raw);
+    if (name.isEmpty()) {
+        name = font.raw.familyName().toLatin1();
+        name.replace(' ', "");
+        if (font.bold || font.italic)
+            name += QByteArray("-") + (font.bold ? "Bold" : "") + (font.italic ? "Italic" : "");
+    }
+    // Only the glyphs of the characters drawn are embedded; the subset's tag (six capitals
+    // before the name) follows from them, so equal subsets share their compressed file.
+    QString drawn;
+    for (int code = 0; code < 256; ++code)
+        if (font.used[size_t(code)])
+            drawn += QChar(unicodeOf(code) ? unicodeOf(code) : u'?');
+    const QList<quint32> indexes = font.raw.glyphIndexesForString(drawn);
+    std::vector<quint32> glyphs(indexes.begin(), indexes.end());
+    const quint32 hash = qHash(drawn) ^ qHash(name);
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i)
+        tag += char('A' + (hash >> (i * 5)) % 26);
+    const QByteArray key = tag + '+' + name;
     // Rebuilding and compressing a font file costs more than a hundred pages: once a process.
     static QHash<QByteArray, std::pair<QByteArray, qsizetype>> files;
-    auto cached = files.find(name);
+    auto cached = files.find(key);
     if (cached == files.end()) {
-        const QByteArray file = fontFile(font.raw);
-        cached = files.insert(name, {deflate(file), file.size()});
+        QByteArray file = subsetFont(font.raw, glyphs);
+        if (file.isEmpty())
+            file = fontFile(font.raw);
+        cached = files.insert(key, {deflate(file), file.size()});
     }
+    name = key;
     const int fileObject = reserve();
     beginObject(fileObject);
     write("<< /Length1 " + QByteArray::number(cached->second) + " /Filter /FlateDecode /Length " +
@@ -336,6 +488,47 @@ void TPdfEngine::writeFont(const Font &font)
     write("<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar 32 /LastChar 255 /Widths [" +
           widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " + QByteArray::number(descriptor) +
           " 0 R >>\nendobj\n");
+}
+
+// Writes the nodes as siblings under `parent` (0: the outline's root, written here too) and
+// returns the root's object, or the first sibling's; `count` gets the nodes written. Nodes
+// with children start closed.
+int TPdfEngine::writeOutline(const std::vector<TOutlineNode> &nodes, int parent, int &count)
+{
+    const int root = parent == 0 ? reserve() : parent;
+    std::vector<int> objects;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        objects.push_back(reserve());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TOutlineNode &node = nodes[i];
+        int children = 0;
+        int first = 0;
+        if (!node.Children.empty())
+            first = writeOutline(node.Children, objects[i], children);
+        count += 1 + children;
+        const int page = m_pages.empty() ? 0 : m_pages[size_t(std::clamp(node.Page, 1, int(m_pages.size())) - 1)];
+        QByteArray item = "<< /Title " + pdfText(node.Title) + " /Parent " + QByteArray::number(root) + " 0 R";
+        if (i > 0)
+            item += " /Prev " + QByteArray::number(objects[i - 1]) + " 0 R";
+        if (i + 1 < nodes.size())
+            item += " /Next " + QByteArray::number(objects[i + 1]) + " 0 R";
+        if (first)
+            item += " /First " + QByteArray::number(first) + " 0 R /Last " +
+                    QByteArray::number(first + int(node.Children.size()) - 1) + " 0 R /Count -" +
+                    QByteArray::number(children);
+        if (page)
+            item += " /Dest [" + QByteArray::number(page) + " 0 R /XYZ null null null]";
+        beginObject(objects[i]);
+        write(item + " >>\nendobj\n");
+    }
+    if (parent == 0) {
+        beginObject(root);
+        write("<< /Type /Outlines /First " + QByteArray::number(objects.front()) + " 0 R /Last " +
+              QByteArray::number(objects.back()) + " 0 R /Count " + QByteArray::number(qsizetype(nodes.size())) +
+              " >>\nendobj\n");
+        return root;
+    }
+    return objects.front();
 }
 
 double TPdfEngine::TextWidth(const QFont &font, const QString &text)
@@ -369,7 +562,7 @@ void TPdfEngine::DrawText(const QPointF &baseline, const QString &text, const QF
 {
     if (text.isEmpty())
         return;
-    const Font &f = fontFor(font);
+    Font &f = fontFor(font);
     setFill(color);
     m_content.append("BT ", 3).append(f.selector);
     appendNumber(m_content, font.pointSizeF());
@@ -379,7 +572,9 @@ void TPdfEngine::DrawText(const QPointF &baseline, const QString &text, const QF
     appendNumber(m_content, baseline.y());
     m_content.append(" Tm (", 5);
     for (QChar c : text) {
-        const char a = char(ansiOf(c));
+        const unsigned char code = ansiOf(c);
+        f.used[code] = true;
+        const char a = char(code);
         if (a == '(' || a == ')' || a == '\\')
             m_content += '\\';
         m_content += a;
@@ -555,6 +750,8 @@ TPdfDevice::TPdfDevice(QSizeF pageSizeMm)
 TPdfDevice::~TPdfDevice() = default;
 
 void TPdfDevice::Open(const QString &fileName, const QString &title) { m_engine->Open(fileName, title); }
+void TPdfDevice::SetAuthor(const QString &author) { m_engine->SetAuthor(author); }
+void TPdfDevice::SetOutline(std::vector<TOutlineNode> outline) { m_engine->SetOutline(std::move(outline)); }
 void TPdfDevice::NewPage() { m_engine->NewPage(); }
 void TPdfDevice::Close() { m_engine->Close(); }
 

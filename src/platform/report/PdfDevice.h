@@ -4,6 +4,8 @@
 // QPainter draws on it lands in the file; plain text has a short way in (DrawText), which
 // paintPage takes, because a report of thousands of pages is mostly short texts.
 
+#include "Layout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPaintDevice>
@@ -26,6 +28,10 @@ public:
 
     // Opens the file (throws EReportError when it cannot be written); painting may start.
     void Open(const QString &fileName, const QString &title);
+    // The document information's author (none when empty).
+    void SetAuthor(const QString &author);
+    // Bookmarks, written with the file; pages numbered from 1.
+    void SetOutline(std::vector<TOutlineNode> outline);
     void NewPage();
     // Writes what is left and closes the file; throws EReportError on a write failure.
     void Close();

@@ -2,7 +2,10 @@
 // The paint engine behind TPdfDevice (internal to the report engine).
 
 #include <QByteArray>
+#include "Layout.h"
+
 #include <QColor>
+#include <QDateTime>
 #include <QFile>
 #include <QFont>
 #include <QHash>
@@ -23,6 +26,8 @@ public:
     ~TPdfEngine() override;
 
     void Open(const QString &fileName, const QString &title);
+    void SetAuthor(const QString &author) { m_author = author; }
+    void SetOutline(std::vector<TOutlineNode> outline) { m_outline = std::move(outline); }
     void NewPage();
     void Close();
 
@@ -58,6 +63,7 @@ private:
         double lineSpacing = 0;
         bool bold = false;
         bool italic = false;
+        std::array<bool, 256> used{}; // codes drawn: the glyphs the embedded subset keeps
     };
     Font &fontFor(const QFont &font);
     int reserve();
@@ -66,6 +72,7 @@ private:
     void writeStream(int object, const QByteArray &dictionary, const QByteArray &data, bool compress);
     void finishPage();
     void writeFont(const Font &font);
+    int writeOutline(const std::vector<TOutlineNode> &nodes, int parent, int &count);
     void setStroke(const QPen &pen);
     void setFill(const QColor &color);
     void pathOps(const QPainterPath &path);
@@ -90,6 +97,9 @@ private:
     QColor m_fillColor;
     QByteArray m_strokeState;
     QString m_title;
+    QString m_author;
+    QDateTime m_created;
+    std::vector<TOutlineNode> m_outline;
 };
 
 } // namespace report

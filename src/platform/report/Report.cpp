@@ -4,6 +4,9 @@
 #include "PdfDevice.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QStandardPaths>
 #include <QPainter>
 #include <QPageRanges>
 #include <QPrintDialog>
@@ -31,6 +34,12 @@ bool showPrintDialog(QPrinter &printer, int pageCount)
     dialog.setFromTo(1, pageCount);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
                       | QAbstractPrintDialog::PrintShowPageSize);
+    // Printing to a file offers "Report.pdf" in the user's documents folder. The printer's own
+    // output file stays unset, which would otherwise make the file the default output.
+    if (printer.outputFileName().isEmpty()) {
+        if (auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
+            fileName->setText(DefaultPdfFileName(printer.docName()));
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -67,6 +76,15 @@ void paintPages(const TDocument &document, QPagedPaintDevice &device, const std:
 }
 
 } // namespace
+
+QString DefaultPdfFileName(const QString &documentName)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString name = documentName.isEmpty() ? QStringLiteral("Report") : documentName;
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
 
 PrintSetupSeam SetPrintSetupSeam(PrintSetupSeam seam)
 {
@@ -208,7 +226,9 @@ void TReport::PrintToPdf(const QString &fileName)
 {
     std::shared_ptr<const TDocument> document = Produce();
     TPdfDevice device(PageSizeMm());
-    device.Open(fileName, DocumentName);
+    device.Open(fileName, Title.isEmpty() ? DocumentName : Title);
+    device.SetAuthor(Author);
+    device.SetOutline(Outline(*document));
     QPainter painter(&device);
     for (int page = 1; page <= document->PageCount(); ++page) {
         if (page > 1)

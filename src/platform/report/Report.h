@@ -84,6 +84,10 @@ public:
 using PrintSetupSeam = std::function<bool(QPrinter &printer, int pageCount)>;
 PrintSetupSeam SetPrintSetupSeam(PrintSetupSeam seam);
 
+// The file the print dialog offers for printing to a file: the document's name with ".pdf" in
+// the user's documents folder (the home folder when there is none).
+QString DefaultPdfFileName(const QString &documentName);
+
 class TReport : public QObject {
     Q_OBJECT
 public:
@@ -94,6 +98,10 @@ public:
     // "Screen" or "Printer".
     QString DeviceType = QStringLiteral("Screen");
     QString DocumentName = QStringLiteral("Report");
+    // The title and author of the document information of the PDF files it writes (the
+    // document name when there is no title).
+    QString Title;
+    QString Author;
     QSizeF PaperSize{210.0, 297.0}; // mm, portrait
     QPageLayout::Orientation Orientation = QPageLayout::Portrait;
     QMarginsF Margins{6.35, 6.35, 6.35, 6.35}; // mm: left, top, right, bottom

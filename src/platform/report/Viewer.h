@@ -63,6 +63,8 @@ public:
 
     int AbsolutePageNo() const { return m_page; }
     int PageCount() const { return m_pages ? m_pages->PageCount() : 0; }
+    // The pages shown (none before the first production).
+    std::shared_ptr<const TPageSource> Pages() const { return m_pages; }
     QString Status() const { return m_status; }
 
     TZoomSetting ZoomSetting() const { return m_zoomSetting; }

@@ -6,8 +6,11 @@
 #include "db/Database.h"
 #include "db/Query.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +25,7 @@ private slots:
     void init();
     void cleanup();
     void pdfReadsBackAsText();
+    void pdfInformationOutlineAndFontSubsets();
     void printerThroughSetup_data();
     void printerThroughSetup();
     void screenNeedsAViewer();
@@ -104,6 +108,78 @@ void TestOutput::pdfReadsBackAsText()
     QVERIFY(text.indexOf(QStringLiteral("Delta")) < text.indexOf(QStringLiteral("Zeta")));
 
     QVERIFY_THROWS_EXCEPTION(EReportError, m_report->PrintToPdf(m_dir.filePath(QStringLiteral("no/such/dir/x.pdf"))));
+}
+
+namespace {
+QString Run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished() || p.exitCode() != 0)
+        return program + QStringLiteral(" failed: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray bytesOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The bookmark titles of a PDF written by our device, in file order: UTF-16 hex strings.
+QStringList OutlineTitles(const QByteArray &pdf)
+{
+    static const QRegularExpression title(QStringLiteral("/Title <FEFF([0-9A-F]*)> /Parent"));
+    QStringList titles;
+    auto it = title.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext()) {
+        const QByteArray hex = QByteArray::fromHex(it.next().captured(1).toLatin1());
+        QString text;
+        for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
+            text += QChar(char16_t((uchar(hex[i]) << 8) | uchar(hex[i + 1])));
+        titles << text;
+    }
+    return titles;
+}
+} // namespace
+
+void TestOutput::pdfInformationOutlineAndFontSubsets()
+{
+    m_report->Title = QStringLiteral("Lista de teste");
+    m_report->Author = QStringLiteral("Orvix - Sistemas Corporativos");
+    const QString file = m_dir.filePath(QStringLiteral("info.pdf"));
+    m_report->PrintToPdf(file);
+
+    const QString info = Run(QStringLiteral("pdfinfo"), {file});
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Lista de teste\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Orvix - Sistemas Corporativos\n"))), qPrintable(info));
+    // The date of writing, read back as such.
+    const QRegularExpressionMatch created =
+        QRegularExpression(QStringLiteral("/CreationDate \\(D:(\\d{14})([+-]\\d\\d)'(\\d\\d)'\\)")).match(QString::fromLatin1(bytesOf(file)));
+    QVERIFY(created.hasMatch());
+    const QDateTime when = QDateTime::fromString(created.captured(1), QStringLiteral("yyyyMMddHHmmss"));
+    QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 600);
+    QVERIFY2(info.contains(QStringLiteral("CreationDate:")), qPrintable(info));
+
+    // Every font a subset (tag, "+", the font's own PostScript name), embedded.
+    const QStringList fonts = Run(QStringLiteral("pdffonts"), {file}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    for (const QString &line : fonts) {
+        QVERIFY2(line.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+LiberationSans(-Bold|-Italic|-BoldItalic)?\\s"))),
+                 qPrintable(line));
+        QVERIFY2(line.contains(QRegularExpression(QStringLiteral("\\syes\\s+yes\\s"))), qPrintable(line));
+    }
+
+    // A bookmark per page, holding one per group that starts on it.
+    QFile pdf(file);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.contains("/Type /Outlines"));
+    QStringList titles = OutlineTitles(bytes);
+    titles.sort();
+    QCOMPARE(titles, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Página 1"), QStringLiteral("Página 2")}));
+    // The text is still read back whole from the subset fonts.
+    QVERIFY(pdfText(file).contains(QStringLiteral("Épsilon")));
 }
 
 void TestOutput::printerThroughSetup_data()
