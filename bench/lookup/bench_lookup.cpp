@@ -6,6 +6,7 @@
 //
 // Usage: bench_lookup [rows]   (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 //        bench_lookup --look [rows]   opens each dialog on the display for a person to use
+//        bench_lookup --look-multi [rows]   opens only the multi-select dialog
 
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
@@ -13,6 +14,7 @@
 #include "lookup/C_PesquisaGlobal5Report.h"
 
 #include "app/Application.h"
+#include "app/Dialogs.h"
 #include "app/FormatSettings.h"
 #include "db/Database.h"
 #include "hostdb/HostDatabase.h"
@@ -88,7 +90,8 @@ int main(int argc, char **argv)
     qputenv("LC_ALL", "pt_BR.UTF-8");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool look = argc > 1 && qstrcmp(argv[1], "--look") == 0;
+    const bool onlyMulti = argc > 1 && qstrcmp(argv[1], "--look-multi") == 0;
+    const bool look = onlyMulti || (argc > 1 && qstrcmp(argv[1], "--look") == 0);
     if (look) {
         --argc;
         ++argv;
@@ -110,7 +113,7 @@ int main(int argc, char **argv)
         std::printf("error: %s\n", e.what());
     };
     const QString sql = QStringLiteral("select CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, CIDADE, UF from orvix_mat.fornecedor");
-    if (look) {
+    if (look && !onlyMulti) {
         auto *f1 = app::Application()->CreateForm<TF_PesquisaGlobal>();
         f1->Query->SQL = QStringList{sql + QStringLiteral(" where upper(RAZAO_SOCIAL) like :WordSearch")};
         f1->WordSearch = true;
@@ -125,6 +128,11 @@ int main(int argc, char **argv)
                                    .toString()));
         std::printf("TF_PesquisaGlobal5, rows only: %s\n",
                     qPrintable(f5->Open(sql, 1, 1, 1, pgSingle).toString()));
+        forms::Free(f1);
+        forms::Free(f2);
+        forms::Free(f5);
+    }
+    if (look) {
         auto *f6 = app::Application()->CreateForm<TF_PesquisaGlobal5Report>();
         f6->parametrosPesquisa.Sql = QStringLiteral(
             "select 0 as SEL, CODIGO_FORNECEDOR, RAZAO_SOCIAL, CIDADE, UF, "
@@ -136,9 +144,6 @@ int main(int argc, char **argv)
                                             QStringList(escolhidos->mid(0, 10)).join(u','))
                                : "no list");
         forms::Free(f6);
-        forms::Free(f1);
-        forms::Free(f2);
-        forms::Free(f5);
         database.SetHandle(nullptr);
         return 0;
     }

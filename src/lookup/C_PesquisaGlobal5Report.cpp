@@ -43,6 +43,7 @@ forms::TSpeedButton *BotaoMarca(QWidget *pai, const QString &nome, const QString
     botao->setGeometry(x, -1, 28, 27);
     botao->SetHint(dica);
     botao->setIcon(FiguraMarca(estado));
+    botao->setToolButtonStyle(Qt::ToolButtonIconOnly);
     return botao;
 }
 

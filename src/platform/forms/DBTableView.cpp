@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -305,6 +306,8 @@ TDBTableView::TDBTableView(QWidget *parent) : QTableView(parent), m_model(new TD
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setHighlightSections(false);
     connect(m_model, &TDBTableModel::modelReset, this, &TDBTableView::applyWidths);
+    connect(m_model, &TDBTableModel::modelReset, this, &TDBTableView::scheduleFit);
+    connect(m_model, &TDBTableModel::rowsInserted, this, &TDBTableView::scheduleFit);
     // The view's focused row is the query's current row.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
@@ -358,6 +361,8 @@ void TDBTableView::columnsChanged()
 void TDBTableView::SetColumnAutoWidth(bool on)
 {
     m_autoWidth = on;
+    if (on)
+        m_fitToContent = false;
     applyWidths();
 }
 
@@ -377,6 +382,25 @@ void TDBTableView::applyWidths()
 }
 
 void TDBTableView::ApplyBestFit()
+{
+    m_fitToContent = !m_autoWidth;
+    fitToContent();
+}
+
+void TDBTableView::scheduleFit()
+{
+    if (!m_fitToContent || m_fitPending)
+        return;
+    // once the view has laid the new rows out, so that the shown ones are measured
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        if (m_fitToContent)
+            fitToContent();
+    });
+}
+
+void TDBTableView::fitToContent()
 {
     QHeaderView *header = horizontalHeader();
     for (int c = 0; c < ColumnCount() && c < m_model->columnCount(); ++c) {

@@ -137,7 +137,8 @@ public:
     // column keeps its own width.
     void SetColumnAutoWidth(bool on);
     bool ColumnAutoWidth() const { return m_autoWidth; }
-    // Fits every visible column to its title and the rows fetched so far.
+    // Fits every visible column to its title and the rows shown; until automatic widths
+    // are turned on again, the columns are fitted again whenever the rows change.
     void ApplyBestFit();
 
     // The query row the view stands on, -1 when none.
@@ -160,11 +161,15 @@ private:
     friend class TDBTableColumn;
     void columnsChanged();
     void applyWidths();
+    void fitToContent();
+    void scheduleFit();
 
     TDBTableModel *m_model;
     QPointer<TDataSource> m_source;
     std::vector<TDBTableColumn *> m_columns;
     bool m_autoWidth = true;
+    bool m_fitToContent = false;
+    bool m_fitPending = false;
     bool m_moving = false;
 };
 
