@@ -1,15 +1,20 @@
 // The search dialogs over a caller statement of 1,000,000 rows: time until the dialog shows
 // its first rows and how many rows it fetched for them, a "Contendo" search likewise, the
-// rows the single-hit test fetches beyond those shown, and what OK fetches.
+// rows the single-hit test fetches beyond those shown, and what OK fetches; then the
+// multi-select dialog over the first 100,000 suppliers: tick all, untick all and invert, the
+// same walk with a change notice per row for comparison, and OK with every row ticked.
 //
 // Usage: bench_lookup [rows]   (runs offscreen unless QT_QPA_PLATFORM says otherwise)
 //        bench_lookup --look [rows]   opens each dialog on the display for a person to use
+//        bench_lookup --look-multi [rows]   opens only the multi-select dialog
 
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
 
 #include "app/Application.h"
+#include "app/Dialogs.h"
 #include "app/FormatSettings.h"
 #include "db/Database.h"
 #include "hostdb/HostDatabase.h"
@@ -20,8 +25,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -83,7 +90,8 @@ int main(int argc, char **argv)
     qputenv("LC_ALL", "pt_BR.UTF-8");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool look = argc > 1 && qstrcmp(argv[1], "--look") == 0;
+    const bool onlyMulti = argc > 1 && qstrcmp(argv[1], "--look-multi") == 0;
+    const bool look = onlyMulti || (argc > 1 && qstrcmp(argv[1], "--look") == 0);
     if (look) {
         --argc;
         ++argv;
@@ -105,7 +113,7 @@ int main(int argc, char **argv)
         std::printf("error: %s\n", e.what());
     };
     const QString sql = QStringLiteral("select CODIGO_FORNECEDOR, RAZAO_SOCIAL, CGC, CIDADE, UF from orvix_mat.fornecedor");
-    if (look) {
+    if (look && !onlyMulti) {
         auto *f1 = app::Application()->CreateForm<TF_PesquisaGlobal>();
         f1->Query->SQL = QStringList{sql + QStringLiteral(" where upper(RAZAO_SOCIAL) like :WordSearch")};
         f1->WordSearch = true;
@@ -123,6 +131,19 @@ int main(int argc, char **argv)
         forms::Free(f1);
         forms::Free(f2);
         forms::Free(f5);
+    }
+    if (look) {
+        auto *f6 = app::Application()->CreateForm<TF_PesquisaGlobal5Report>();
+        f6->parametrosPesquisa.Sql = QStringLiteral(
+            "select 0 as SEL, CODIGO_FORNECEDOR, RAZAO_SOCIAL, CIDADE, UF, "
+            "case when UF = 'PR' then 0 else 1 end as ATIVO from orvix_mat.fornecedor");
+        f6->parametrosPesquisa.utilizaMultiplasSelecao = true;
+        const std::optional<QStringList> escolhidos = f6->Open();
+        std::printf("TF_PesquisaGlobal5Report: %s\n",
+                    escolhidos ? qPrintable(QStringLiteral("%1 values: ").arg(escolhidos->size()) +
+                                            QStringList(escolhidos->mid(0, 10)).join(u','))
+                               : "no list");
+        forms::Free(f6);
         database.SetHandle(nullptr);
         return 0;
     }
@@ -212,6 +233,52 @@ int main(int argc, char **argv)
         });
         f->Open();
         std::printf("parameter dialog: first rows after %.1f ms, fetched %d\n", firstRows, fetched);
+        forms::Free(f);
+    }
+    // The multi-select dialog: tick all, untick all, invert over 100,000 rows.
+    {
+        const int marcadas = std::min(rows, 100000);
+        auto *f = app::Application()->CreateForm<TF_PesquisaGlobal5Report>();
+        f->parametrosPesquisa.Sql = QStringLiteral("select 0 as SEL, CODIGO_FORNECEDOR, RAZAO_SOCIAL, CIDADE, UF "
+                                                   "from orvix_mat.fornecedor where CODIGO_FORNECEDOR <= %1")
+                                        .arg(marcadas);
+        f->parametrosPesquisa.utilizaMultiplasSelecao = true;
+        double todas = 0, nenhuma = 0, inverte = 0, inverteDeNovo = 0, porLinha = 0;
+        int ok = 0;
+        whenShown(f, [&] {
+            auto medir = [&](forms::TSpeedButton *botao) {
+                clock.restart();
+                botao->Click();
+                QApplication::processEvents();
+                return clock.nsecsElapsed() / 1e6;
+            };
+            // the first walk also fetches the rows
+            todas = medir(f->b_SelecionarTodos);
+            nenhuma = medir(f->b_DesmarcarTodos);
+            inverte = medir(f->b_InverterSelecao);
+            inverteDeNovo = medir(f->b_InverterSelecao);
+            // the same walk announcing every change, as the grid saw it before the batching
+            db::TQuery &q = *f->Query;
+            const int linhas = std::min(marcadas, 20000);
+            clock.restart();
+            q.First();
+            for (int i = 0; i < linhas && !q.Eof(); ++i, q.Next())
+                q.Fields(0).SetValue(QStringLiteral("1"));
+            QApplication::processEvents();
+            porLinha = clock.nsecsElapsed() / 1e6 * marcadas / linhas;
+            f->b_SelecionarTodos->Click();
+            clock.restart();
+            f->B_OK->Click();
+        });
+        const std::optional<QStringList> lista = f->Open();
+        const double confirma = clock.nsecsElapsed() / 1e6;
+        ok = lista ? static_cast<int>(lista->size()) : -1;
+        std::printf("multi-select dialog, %d rows:\n", marcadas);
+        std::printf("  tick all %.0f ms (fetching the rows), untick all %.0f ms, invert %.0f ms, invert again %.0f ms\n",
+                    todas, nenhuma, inverte, inverteDeNovo);
+        std::printf("  the same walk with a notice per row: about %.0f ms (from %d rows)\n", porLinha,
+                    std::min(marcadas, 20000));
+        std::printf("  OK with every row ticked returned %d values after %.0f ms\n", ok, confirma);
         forms::Free(f);
     }
     database.SetHandle(nullptr);

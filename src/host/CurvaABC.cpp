@@ -11,6 +11,7 @@
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
 #include "reports/U_RCurvaABC_Fornecedor.h"
 
 #include <QDialog>
@@ -118,7 +119,7 @@ void Startup()
     F_PesquisaGlobal = application->CreateForm<TF_PesquisaGlobal>();
     F_PesquisaGlobal2 = application->CreateForm<TF_PesquisaGlobal2>();
     F_PesquisaGlobal5 = application->CreateForm<TF_PesquisaGlobal5>();
-    // F_PesquisaGlobal5Report takes the fourth place.
+    F_PesquisaGlobal5Report = application->CreateForm<TF_PesquisaGlobal5Report>();
     F_Erro = application->CreateForm<TF_Erro>();
     DataModule_Library = new TDataModule_Library(application);
     app::FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
@@ -177,7 +178,7 @@ void LibExit()
     forms::Free(std::exchange(F_PesquisaGlobal, nullptr));
     forms::Free(std::exchange(F_PesquisaGlobal2, nullptr));
     forms::Free(std::exchange(F_PesquisaGlobal5, nullptr));
-    // F_PesquisaGlobal5Report is freed in the fourth place.
+    forms::Free(std::exchange(F_PesquisaGlobal5Report, nullptr));
     forms::Free(std::exchange(F_Erro, nullptr));
     FreeAndNil(DataModule_Library);
 }

@@ -8,6 +8,7 @@
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
 
 #include "../data/HostDbFixture.h"
 #include "TestSupport.h"
@@ -91,7 +92,7 @@ private slots:
         host::Startup();
         app::Application()->Handle()->removeEventFilter(&observador);
         app::Application()->removeEventFilter(&observador);
-        const QObjectList compartilhados{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_Erro,
+        const QObjectList compartilhados{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report, F_Erro,
                                          DataModule_Library};
         QObjectList ordem;
         for (QObject *o : criados)
@@ -107,11 +108,11 @@ private slots:
         for (QObject *o : compartilhados)
             connect(o, &QObject::destroyed, this, [&liberados, nome = o->objectName()] { liberados << nome; });
         host::LibExit();
-        QCOMPARE(liberados, QStringList({"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_Erro",
+        QCOMPARE(liberados, QStringList({"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_PesquisaGlobal5Report", "F_Erro",
                                          "DataModule_Library"}));
-        QVERIFY(!F_PesquisaGlobal && !F_PesquisaGlobal2 && !F_PesquisaGlobal5);
+        QVERIFY(!F_PesquisaGlobal && !F_PesquisaGlobal2 && !F_PesquisaGlobal5 && !F_PesquisaGlobal5Report);
         host::LibExit();
-        QCOMPARE(liberados.size(), 5);
+        QCOMPARE(liberados.size(), 6);
         host::Startup();
     }
 

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <utility>
 
 namespace db {
 
@@ -616,8 +617,25 @@ void TQuery::SetValueAt(int row, int column, const QVariant &v)
 
 void TQuery::notify()
 {
+    if (m_disabled > 0) {
+        m_changedWhileDisabled = true;
+        return;
+    }
     if (OnDataChange)
         OnDataChange();
+}
+
+void TQuery::DisableControls()
+{
+    ++m_disabled;
+}
+
+void TQuery::EnableControls()
+{
+    if (m_disabled == 0 || --m_disabled > 0)
+        return;
+    if (std::exchange(m_changedWhileDisabled, false))
+        notify();
 }
 
 } // namespace db

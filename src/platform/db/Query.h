@@ -128,6 +128,11 @@ public:
 
     // Called after the rows or the current row changed (grids listen).
     std::function<void()> OnDataChange;
+    // While controls are disabled, changes are not announced one by one: the last
+    // EnableControls announces them once. Calls nest.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disabled > 0; }
 
 private:
     friend class TField;
@@ -156,6 +161,21 @@ private:
     QStringList m_fieldNames;
     std::vector<FieldType> m_fieldTypes;
     std::vector<std::vector<QVariant>> m_rows;
+    int m_disabled = 0;
+    bool m_changedWhileDisabled = false;
+};
+
+// Disables a query's controls for the length of a scope, so that a walk over many rows
+// announces its changes once at the end, also when a step fails.
+class TControlsDisabled {
+public:
+    explicit TControlsDisabled(TQuery &query) : m_query(query) { m_query.DisableControls(); }
+    ~TControlsDisabled() { m_query.EnableControls(); }
+    TControlsDisabled(const TControlsDisabled &) = delete;
+    TControlsDisabled &operator=(const TControlsDisabled &) = delete;
+
+private:
+    TQuery &m_query;
 };
 
 // Rewrites ":name" placeholders (outside literals, quoted identifiers and comments) as

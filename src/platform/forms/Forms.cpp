@@ -190,6 +190,8 @@ TForm::TForm(QWidget *owner) : QDialog(owner)
 
 TForm::~TForm()
 {
+    if (m_modalLoop)
+        m_modalLoop->exit();
     if (qApp)
         qApp->removeEventFilter(this);
 }
@@ -245,10 +247,28 @@ int TForm::ShowModal()
     AfterConstruction();
     m_modalResult = app::mrNone;
     setModal(true);
+    QPointer<TForm> self(this);
     m_inModalLoop = true;
-    exec();
+    // The show event may already decide the result; then no loop runs at all.
+    m_showingModal = true;
+    show();
+    if (!self)
+        return app::mrCancel;
+    m_showingModal = false;
+    if (m_modalResult != app::mrNone && !closeQuery())
+        m_modalResult = app::mrNone;
+    if (m_modalResult == app::mrNone && isVisible()) {
+        QEventLoop loop;
+        m_modalLoop = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        if (!self)
+            return app::mrCancel;
+        m_modalLoop = nullptr;
+    }
     m_inModalLoop = false;
-    return m_modalResult;
+    if (isVisible())
+        QDialog::done(m_modalResult == app::mrCancel ? QDialog::Rejected : m_modalResult);
+    return m_modalResult == app::mrNone ? app::mrCancel : m_modalResult;
 }
 
 void TForm::Show()
@@ -271,8 +291,18 @@ void TForm::Release()
 void TForm::SetModalResult(int result)
 {
     m_modalResult = result;
-    if (result != app::mrNone && m_inModalLoop)
-        QDialog::done(result);
+    // While the window is still being shown the showing itself ends the modal call.
+    if (result != app::mrNone && m_inModalLoop && !m_showingModal)
+        done(result);
+}
+
+bool TForm::closeQuery()
+{
+    if (!OnCloseQuery)
+        return true;
+    bool canClose = true;
+    app::Guard(this, [&] { OnCloseQuery(this, canClose); });
+    return canClose;
 }
 
 void TForm::done(int result)
@@ -282,7 +312,20 @@ void TForm::done(int result)
         m_modalResult = app::mrCancel;
     else if (result != QDialog::Rejected)
         m_modalResult = result;
+    if (m_showingModal)
+        return; // ShowModal closes once the show event is over
+    if (!closeQuery()) {
+        m_modalResult = app::mrNone;
+        return;
+    }
     QDialog::done(result);
+}
+
+void TForm::hideEvent(QHideEvent *e)
+{
+    QDialog::hideEvent(e);
+    if (m_modalLoop)
+        m_modalLoop->exit();
 }
 
 void TForm::SetBorderStyle(TBorderStyle style)

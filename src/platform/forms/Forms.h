@@ -6,6 +6,7 @@
 
 #include <QChar>
 #include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
 #include <QKeyEvent>
 #include <QMenu>
@@ -26,6 +27,8 @@ using TNotifyEvent = std::function<void(QObject *sender)>;
 using TKeyPressEvent = std::function<void(QObject *sender, QChar &key)>;
 // Key-down event with the key code (Qt::Key) and modifiers; setting key to 0 swallows it.
 using TKeyEvent = std::function<void(QObject *sender, int &key, Qt::KeyboardModifiers shift)>;
+// Asked before the window closes; clearing canClose keeps it open.
+using TCloseQueryEvent = std::function<void(QObject *sender, bool &canClose)>;
 
 // The character a key press carries (Enter is '\r', Esc 27, Backspace 8); none for keys
 // without one (arrows, function keys).
@@ -73,6 +76,8 @@ public:
     TNotifyEvent OnDestroy;
     TKeyPressEvent OnKeyPress;
     TKeyEvent OnKeyDown;
+    // Runs whenever the window is about to close: a modal result, Close(), the title bar.
+    TCloseQueryEvent OnCloseQuery;
 
     // The form sees every key before the focused control does.
     bool KeyPreview = false;
@@ -85,7 +90,8 @@ public:
     TNotifyEvent Handler(const QString &name);
     bool HasHandler(const QString &name) const;
 
-    // Showing.
+    // Showing. A modal result set while the window is being shown (by its show event) ends
+    // the modal showing at once, before any event loop runs.
     int ShowModal();
     void Show();
     void Close();
@@ -133,7 +139,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void done(int result) override;
 
+    void hideEvent(QHideEvent *event) override;
+
 private:
+    // Runs the close-query event; false when it keeps the window open.
+    bool closeQuery();
     bool handleShortcut(QKeyEvent *event, bool trigger);
     bool popupCarrierMenu(QWidget *target, QContextMenuEvent *event);
     bool previewKey(QWidget *target, QKeyEvent *event);
@@ -143,6 +153,8 @@ private:
     bool m_destroying = false;
     bool m_shownOnce = false;
     bool m_inModalLoop = false;
+    bool m_showingModal = false;
+    QEventLoop *m_modalLoop = nullptr;
     bool m_resending = false;
     int m_modalResult = 0;
     TBorderStyle m_border = TBorderStyle::bsSizeable;

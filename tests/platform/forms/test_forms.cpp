@@ -342,6 +342,59 @@ private slots:
         QCOMPARE(form->ShowModal(), returned);
     }
 
+    void resultSetWhileShowingEndsTheModalShowingAtOnce_data()
+    {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<int>("returned");
+        QTest::newRow("the show event confirms") << int(app::mrOk) << int(app::mrOk);
+        QTest::newRow("the show event closes") << -1 << int(app::mrCancel);
+    }
+    void resultSetWhileShowingEndsTheModalShowingAtOnce()
+    {
+        QFETCH(int, set);
+        QFETCH(int, returned);
+        bool watchdog = false;
+        std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
+        form->OnShow = [&](QObject *) {
+            if (set < 0)
+                form->Close();
+            else
+                form->SetModalResult(set);
+        };
+        int asked = 0;
+        form->OnCloseQuery = [&](QObject *, bool &) { ++asked; };
+        // Only a modal showing left running would meet the watchdog.
+        QTimer::singleShot(3000, form.get(), [&] {
+            watchdog = true;
+            form->SetModalResult(app::mrAbort);
+        });
+        QCOMPARE(form->ShowModal(), returned);
+        QVERIFY(!watchdog);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(asked, 1);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void closeQueryCanKeepTheWindowOpen()
+    {
+        std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
+        QList<int> asked;
+        form->OnCloseQuery = [&](QObject *sender, bool &canClose) {
+            QCOMPARE(sender, form.get());
+            asked << form->ModalResult();
+            canClose = asked.size() > 1;
+        };
+        bool stayedOpen = false;
+        testsupport::OnNextModal([&](QWidget *) {
+            form->SetModalResult(app::mrOk);
+            stayedOpen = form->isVisible() && form->ModalResult() == app::mrNone;
+            form->Close();
+        });
+        QCOMPARE(form->ShowModal(), int(app::mrCancel));
+        QVERIFY(stayedOpen);
+        QCOMPARE(asked, (QList<int>{app::mrOk, app::mrCancel}));
+    }
+
     void leaveErrorComesBackFromTheFocusMove()
     {
         testsupport::MessageRecorder messages;
