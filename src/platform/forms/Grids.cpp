@@ -279,6 +279,43 @@ void TDBGrid::applyHiddenFields()
     }
 }
 
+void TDBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    queueFetch();
+}
+
+void TDBGrid::verticalScrollbarValueChanged(int value)
+{
+    QTableView::verticalScrollbarValueChanged(value);
+    queueFetch();
+}
+
+void TDBGrid::queueFetch()
+{
+    if (m_fetchQueued)
+        return;
+    m_fetchQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_fetchQueued = false;
+        fetchWhileVisible();
+    }, Qt::QueuedConnection);
+}
+
+void TDBGrid::fetchWhileVisible()
+{
+    if (!isVisible() || !m_model->canFetchMore(QModelIndex()))
+        return;
+    int column = 0;
+    while (column < m_model->columnCount() && isColumnHidden(column))
+        ++column;
+    if (column >= m_model->columnCount())
+        return;
+    const int last = m_model->rowCount() - 1;
+    if (last < 0 || viewport()->rect().intersects(visualRect(m_model->index(last, column))))
+        m_model->fetchMore(QModelIndex()); // the rows it brings lay the view out again
+}
+
 void TDBGrid::keyPressEvent(QKeyEvent *e)
 {
     if (OnKeyDown) {

@@ -109,9 +109,16 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void updateGeometries() override;
+    void verticalScrollbarValueChanged(int value) override;
 
 private:
     void applyHiddenFields();
+    // Fetches more rows while the last fetched row is in view. The view's own check looks at
+    // the first column only, so a hidden first column would stop the fetching.
+    void fetchWhileVisible();
+    void queueFetch();
+    bool m_fetchQueued = false;
     TQueryModel *m_model;
     QPointer<TDataSource> m_source;
     QStringList m_hiddenFields;

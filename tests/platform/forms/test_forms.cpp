@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -439,6 +440,19 @@ private slots:
                 grid.Model()->fetchMore(QModelIndex());
             QCOMPARE(grid.Model()->rowCount(), 5000);
             QCOMPARE(grid.Model()->data(grid.Model()->index(4999, 1), Qt::DisplayRole).toInt(), 10000);
+            // shown with its first column hidden, the grid still fills its view, and no more
+            query.Close();
+            grid.SetFieldVisible(QStringLiteral("i"), false);
+            query.Open();
+            grid.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&grid));
+            QTRY_VERIFY(grid.Model()->rowCount() > 1);
+            QTest::qWait(50);
+            QVERIFY(grid.Model()->rowCount() < 1000);
+            const int before = grid.Model()->rowCount();
+            grid.scrollToBottom();
+            QTRY_VERIFY(grid.Model()->rowCount() > before);
+            grid.hide();
             query.Close();
             QCOMPARE(grid.Model()->rowCount(), 0);
             database.SetHandle(nullptr);
