@@ -131,7 +131,7 @@ void EnsureStarted()
         Startup();
 }
 
-void DBSync(sqlite3 *handle)
+void DBSync(const db::THostHandle &handle)
 {
     app::TApplication *application = app::Application();
     application->CreateHandle();

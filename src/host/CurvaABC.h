@@ -9,9 +9,9 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
+#include "db/Database.h"
 
-struct sqlite3;
+#include <functional>
 
 namespace host {
 
@@ -35,7 +35,7 @@ void Startup();
 // start-up: the entry points run it themselves when LibExit has released everything.
 void EnsureStarted();
 // Takes over the host's open connection and the session parameters it wrote.
-void DBSync(sqlite3 *handle);
+void DBSync(const db::THostHandle &handle);
 // Opens the report window: modal when the low 8 bits of the flag are not all zero.
 void Ex_F_RCurvaABC_Fornecedor(int modal);
 // Closes and frees the report windows still open, then frees the shared objects in creation

@@ -16,7 +16,8 @@
 extern "C" {
 #endif
 
-/* connection: the host's open database connection (a sqlite3 handle); the first and third
+/* connection: the host's open database connection: a sqlite3 handle for libcurvaabc.so,
+ * an ODBC connection handle (SQLHDBC) for libcurvaabc-odbc.so. The first and third
  * arguments are not read. Reads and deletes the host's session rows. */
 CURVAABC_EXPORT void DBSync(void *ignored1, void *connection, void *ignored3);
 /* modal: only the low 8 bits count; zero opens the window modelessly. */

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "OracleDialect.h"
+#include "OdbcConnection.h"
 #include "Query.h"
 
 #include <sqlite3.h>
@@ -31,6 +32,12 @@ QHash<QString, Driver> &drivers()
     return d;
 }
 
+TEngine &selfConnectEngine()
+{
+    static TEngine engine = TEngine::Embedded;
+    return engine;
+}
+
 } // namespace
 
 bool IsUnknownRoutine(const EDatabaseError &error, const QString &routine)
@@ -45,6 +52,16 @@ bool IsUnknownRoutine(const EDatabaseError &error, const QString &routine)
     const QString name = routine.section(u'.', -1);
     return (message.contains(QStringLiteral("ORA-00904")) || message.contains(QStringLiteral("PLS-00201")))
         && message.contains(name, Qt::CaseInsensitive);
+}
+
+void SetSelfConnectEngine(TEngine engine)
+{
+    selfConnectEngine() = engine;
+}
+
+TEngine SelfConnectEngine()
+{
+    return selfConnectEngine();
 }
 
 void RegisterDriver(const QString &name, Driver driver)
@@ -120,6 +137,12 @@ void TDatabase::Open()
 {
     if (Connected())
         return;
+    if (SelfConnectEngine() == TEngine::Odbc) {
+        m_odbc = odbc::Connection::Connect(odbc::ConnectionString(m_params));
+        if (AfterConnect)
+            AfterConnect(*this);
+        return;
+    }
     const Driver *driver = FindDriver(m_driver);
     if (!driver || !driver->connect)
         throw EDatabaseError(QStringLiteral("Driver not found: %1").arg(m_driver));
@@ -144,6 +167,29 @@ void TDatabase::Close()
         sqlite3_close_v2(m_handle);
     m_handle = nullptr;
     m_owned = false;
+    m_odbc.reset(); // closes a connection of its own, lets go of a borrowed one
+}
+
+bool TDatabase::OwnsHandle() const
+{
+    return m_odbc ? m_odbc->Owned() : m_owned;
+}
+
+void TDatabase::SetHandle(const THostHandle &handle)
+{
+    if (!handle.IsOdbc()) {
+        SetHandle(handle.Sqlite());
+        return;
+    }
+    if (m_odbc && handle.OdbcHandle() == m_odbc->Handle())
+        return;
+    if (!handle.OdbcHandle()) {
+        Close();
+        return;
+    }
+    if (Connected())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+    m_odbc = odbc::Connection::Attach(handle.OdbcHandle());
 }
 
 void TDatabase::CloseDataSets()
@@ -157,7 +203,7 @@ void TDatabase::CloseDataSets()
 
 void TDatabase::SetHandle(sqlite3 *handle)
 {
-    if (handle == m_handle)
+    if (handle == m_handle && !m_odbc)
         return;
     if (!handle) {
         Close();
@@ -180,6 +226,13 @@ void TDatabase::prepareHandle()
 std::string TDatabase::Translate(std::string_view text) const
 {
     const Driver *driver = FindDriver(m_driver);
+    if (m_odbc) {
+        if (m_odbc->Kind() == odbc::Server::Oracle)
+            return std::string(text);
+        if (!driver || !driver->translatePostgres)
+            throw EDatabaseError(QStringLiteral("O driver %1 não traduz para %2.").arg(m_driver, m_odbc->DbmsName()));
+        return driver->translatePostgres(text);
+    }
     if (driver && driver->translate)
         return driver->translate(text);
     return std::string(text);

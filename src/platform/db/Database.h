@@ -38,6 +38,9 @@ struct Driver {
     std::function<void(sqlite3 *)> prepare;
     std::function<std::string(std::string_view)> translate;
     std::function<void(sqlite3 *)> release;
+    // The driver's dialect for a PostgreSQL server reached through ODBC; an Oracle server
+    // takes the statements as they stand.
+    std::function<std::string(std::string_view)> translatePostgres;
 };
 void RegisterDriver(const QString &name, Driver driver);
 
@@ -49,6 +52,39 @@ const Driver *FindDriver(const QString &name);
 // Parameter list helpers: lines "name=value"; the name is the text before the first "=",
 // compared without regard to case; the first matching line counts.
 QString ParamValue(const QStringList &params, const QString &name, bool *found = nullptr);
+
+namespace odbc {
+class Connection;
+}
+
+// What a component connects through when it opens a connection by itself: the embedded
+// engine of the driver, or an ODBC connection string taken from the parameter list. The
+// library build for database servers chooses ODBC.
+enum class TEngine { Embedded, Odbc };
+void SetSelfConnectEngine(TEngine engine);
+TEngine SelfConnectEngine();
+
+// A connection handle handed over by a host, tagged with its kind so that one kind is never
+// taken for the other.
+class THostHandle {
+public:
+    THostHandle(sqlite3 *handle) : m_sqlite(handle) {}
+    static THostHandle Odbc(void *hdbc)
+    {
+        THostHandle h(nullptr);
+        h.m_odbc = hdbc;
+        h.m_isOdbc = true;
+        return h;
+    }
+    bool IsOdbc() const { return m_isOdbc; }
+    sqlite3 *Sqlite() const { return m_sqlite; }
+    void *OdbcHandle() const { return m_odbc; }
+
+private:
+    sqlite3 *m_sqlite = nullptr;
+    void *m_odbc = nullptr;
+    bool m_isOdbc = false;
+};
 
 class TDatabase {
 public:
@@ -75,7 +111,7 @@ public:
     // Runs after the component has opened a connection by itself, never after an attach.
     std::function<void(TDatabase &sender)> AfterConnect;
 
-    bool Connected() const { return m_handle != nullptr; }
+    bool Connected() const { return m_handle != nullptr || m_odbc != nullptr; }
     // Opens a connection from the parameter list through the driver (and runs AfterConnect).
     void Open();
     // Closes the datasets; a connection of its own is closed, an attached one let go.
@@ -86,9 +122,14 @@ public:
     // attached handle never closes it.
     sqlite3 *Handle() const { return m_handle; }
     void SetHandle(sqlite3 *handle);
-    bool OwnsHandle() const { return m_owned; }
+    bool OwnsHandle() const;
+    // A host handle of either kind; an ODBC one is checked with the driver manager first.
+    void SetHandle(const THostHandle &handle);
+    // The ODBC connection in use (borrowed or opened by itself), or nullptr.
+    odbc::Connection *Odbc() const { return m_odbc.get(); }
 
-    // The statement text as SQLite gets it: translated from the driver's dialect.
+    // The statement text as the engine gets it: translated from the driver's dialect for
+    // SQLite or a PostgreSQL server, verbatim for an Oracle server.
     std::string Translate(std::string_view text) const;
 
     int DataSetCount() const { return static_cast<int>(m_datasets.size()); }
@@ -104,6 +145,7 @@ private:
     QStringList m_params;
     sqlite3 *m_handle = nullptr;
     bool m_owned = false;
+    std::unique_ptr<odbc::Connection> m_odbc;
     std::vector<TQuery *> m_datasets;
 };
 

@@ -74,7 +74,7 @@ struct TQuery::Stmt {
     ~Stmt() { sqlite3_finalize(s); }
 };
 
-std::string BindPlaceholders(std::string_view text, std::vector<QString> &names)
+std::string BindPlaceholders(std::string_view text, std::vector<QString> &names, std::vector<size_t> *occurrences)
 {
     std::string out;
     out.reserve(text.size() + 16);
@@ -121,7 +121,10 @@ std::string BindPlaceholders(std::string_view text, std::vector<QString> &names)
             if (index == names.size())
                 names.push_back(name);
             out += '?';
-            out += std::to_string(index + 1);
+            if (occurrences)
+                occurrences->push_back(index);
+            else
+                out += std::to_string(index + 1);
             i = j;
         } else {
             out += c;
@@ -165,6 +168,9 @@ QString TField::AsString() const
         return QString::number(v.toDouble(), 'g', 15);
     if (v.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(v.toByteArray());
+    // a server's date reads as the embedded database keeps it
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QString::fromLatin1(kDateTimeFormat));
     return v.toString();
 }
 
@@ -374,6 +380,13 @@ void TQuery::Open()
     Close();
     syncParams();
     TDatabase &d = database();
+    if (d.Odbc()) {
+        m_cursor = d.Odbc()->Open(d.Translate(Text().toStdString()), m_params);
+        m_fieldNames = m_cursor->names;
+        m_fieldTypes = m_cursor->types;
+        opened(d);
+        return;
+    }
     std::vector<QString> names;
     const std::string sql = BindPlaceholders(d.Translate(Text().toStdString()), names);
     auto stmt = std::make_unique<Stmt>();
@@ -393,6 +406,11 @@ void TQuery::Open()
         m_fieldTypes.push_back(declaredType(stmt->s, i));
     }
     m_stmt = std::move(stmt);
+    opened(d);
+}
+
+void TQuery::opened(TDatabase &d)
+{
     m_db = &d;
     m_done = false;
     m_active = true;
@@ -411,7 +429,25 @@ void TQuery::Open()
 
 bool TQuery::fetchOne()
 {
-    if (m_done || !m_stmt)
+    if (m_done)
+        return false;
+    if (m_cursor) {
+        std::vector<QVariant> row;
+        bool got = false;
+        try {
+            got = m_cursor->Fetch(row);
+        } catch (...) {
+            closeCursor();
+            throw;
+        }
+        if (!got) {
+            closeCursor();
+            return false;
+        }
+        m_rows.push_back(std::move(row));
+        return true;
+    }
+    if (!m_stmt)
         return false;
     sqlite3_stmt *s = m_stmt->s;
     const int rc = sqlite3_step(s);
@@ -443,6 +479,7 @@ bool TQuery::fetchOne()
 void TQuery::closeCursor()
 {
     m_stmt.reset();
+    m_cursor.reset();
     m_done = true;
 }
 
@@ -476,6 +513,10 @@ void TQuery::ExecSQL()
     Close();
     syncParams();
     TDatabase &d = database();
+    if (d.Odbc()) {
+        d.Odbc()->Exec(d.Translate(Text().toStdString()), m_params);
+        return;
+    }
     std::vector<QString> names;
     const std::string sql = BindPlaceholders(d.Translate(Text().toStdString()), names);
     const char *next = sql.c_str();

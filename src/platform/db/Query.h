@@ -3,6 +3,7 @@
 // on demand and read through typed fields.
 
 #include "Database.h"
+#include "OdbcConnection.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -139,6 +140,7 @@ private:
     friend class TDatabase;
     struct Stmt;
     void prepare(const std::string &sql);
+    void opened(TDatabase &d);
     void bindParams();
     void syncParams();
     bool fetchOne();
@@ -152,6 +154,7 @@ private:
     std::string m_sqliteText;
 
     std::unique_ptr<Stmt> m_stmt;
+    std::unique_ptr<odbc::Cursor> m_cursor; // instead of m_stmt on an ODBC connection
     TDatabase *m_db = nullptr;
     bool m_active = false;
     bool m_done = true;
@@ -181,7 +184,10 @@ private:
 // Rewrites ":name" placeholders (outside literals, quoted identifiers and comments) as
 // "?N"; names compare without regard to case. Fills the list of distinct names in order of
 // first appearance. The one place that reads parameters out of a statement: every backend
-// binds by it, so they all see the same parameters.
-std::string BindPlaceholders(std::string_view text, std::vector<QString> &names);
+// binds by it, so they all see the same parameters. With occurrences, every placeholder
+// becomes a plain "?" (ODBC binds by position) and occurrences receives the name index of
+// each one, in order.
+std::string BindPlaceholders(std::string_view text, std::vector<QString> &names,
+                             std::vector<size_t> *occurrences = nullptr);
 
 } // namespace db

@@ -39,12 +39,9 @@ class TestQuery : public QObject {
 private slots:
     void initTestCase()
     {
-        RegisterDriver(QStringLiteral("PLAIN"), Driver{
-            [](const QStringList &) { ++g_opened; return openMemory(); },
-            nullptr,
-            nullptr,
-            nullptr,
-        });
+        Driver plain;
+        plain.connect = [](const QStringList &) { ++g_opened; return openMemory(); };
+        RegisterDriver(QStringLiteral("PLAIN"), std::move(plain));
     }
 
     void init()
