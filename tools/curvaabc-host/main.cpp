@@ -14,6 +14,8 @@
 #include <glib.h>
 
 #include <sqlite3.h>
+#include <sql.h>
+#include <sqlext.h>
 
 #include <dlfcn.h>
 
@@ -37,6 +39,8 @@ struct Options {
     QString database = hostdb::DefaultDemoFolder();
     QString user = QStringLiteral("ORVIX");
     std::string library = CURVAABC_LIBRARY;
+    // a server reached through ODBC instead of a folder; the module is then its ODBC build
+    std::string odbc;
     int modalFlag = 1;
     QString language = QStringLiteral("1");
     QString company = QStringLiteral("1");
@@ -47,9 +51,11 @@ struct Options {
 void Usage()
 {
     std::fprintf(stderr,
-                 "uso: curvaabc-host [--database PASTA] [--user USUARIO] [--library ARQUIVO.so]\n"
+                 "uso: curvaabc-host [--database PASTA | --odbc CONEXAO] [--user USUARIO] [--library ARQUIVO.so]\n"
                  "                   [--modal-flag N] [--language N] [--company CODIGO]\n"
                  "                   [--erro-contabil | --erro TEXTO]\n"
+                 "  --odbc CONEXAO   usa um servidor pela conexão ODBC (cadeia de conexão ou DSN) e\n"
+                 "                   carrega libcurvaabc-odbc.so; o usuário é o da conexão.\n"
                  "  --modal-flag 0 (ou 256) abre a janela sem modo; o padrão é 1 (modal).\n"
                  "  --erro-contabil  a execução do relatório falha com um erro da integração contábil\n"
                  "                   (CTB_ONLINE), que lista as inconsistências pendentes.\n"
@@ -72,6 +78,8 @@ Options Parse(int argc, char **argv)
         }
         if (arg == "--database")
             o.database = QString::fromStdString(value());
+        else if (arg == "--odbc")
+            o.odbc = value();
         else if (arg == "--user")
             o.user = QString::fromStdString(value());
         else if (arg == "--library")
@@ -164,6 +172,66 @@ void RunUntilTheModulesWindowsClose()
     g_main_loop_unref(loop);
 }
 
+// The host's own ODBC connection, without autocommit: the session rows stay uncommitted.
+struct OdbcHost {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+
+    [[noreturn]] void fail(SQLSMALLINT type, SQLHANDLE handle) const
+    {
+        SQLCHAR state[6] = {}, message[1024] = {};
+        SQLINTEGER code = 0;
+        SQLSMALLINT length = 0;
+        SQLGetDiagRec(type, handle, 1, state, &code, message, sizeof message, &length);
+        throw std::runtime_error(reinterpret_cast<const char *>(message));
+    }
+    explicit OdbcHost(const std::string &connection)
+    {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        std::string text = connection.find('=') == std::string::npos ? "DSN=" + connection : connection;
+        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(text.data()), SQL_NTS, nullptr,
+                                            0, nullptr, SQL_DRIVER_NOPROMPT)))
+            fail(SQL_HANDLE_DBC, dbc);
+        connected = true;
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+    }
+    ~OdbcHost()
+    {
+        if (connected) {
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            SQLDisconnect(dbc);
+        }
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+    // Runs a statement with text parameters.
+    void run(const char *sql, const std::vector<std::string> &params = {}) const
+    {
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        std::vector<SQLLEN> lengths(params.size());
+        for (size_t i = 0; i < params.size(); ++i) {
+            lengths[i] = static_cast<SQLLEN>(params[i].size());
+            SQLBindParameter(st, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                             std::max<SQLULEN>(1, params[i].size()), 0, const_cast<char *>(params[i].data()),
+                             lengths[i], &lengths[i]);
+        }
+        const SQLRETURN rc = SQLExecDirect(st, reinterpret_cast<SQLCHAR *>(const_cast<char *>(sql)), SQL_NTS);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+            try {
+                fail(SQL_HANDLE_STMT, st);
+            } catch (...) {
+                SQLFreeHandle(SQL_HANDLE_STMT, st);
+                throw;
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+    }
+};
+
 template <class F>
 F Symbol(void *library, const char *name)
 {
@@ -184,6 +252,40 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "curvaabc-host: %s\n", e.what());
         Usage();
         return 2;
+    }
+
+    if (!options.odbc.empty()) {
+        try {
+            OdbcHost host(options.odbc);
+            host.run("SELECT orvix.pkg_orvix__set_empresa(CAST(? AS numeric))", {options.company.toStdString()});
+            const std::vector<std::pair<std::string, std::string>> params{
+                {"LANGUAGE", options.language.toStdString()}, {"DEFAULT COMPANY", options.company.toStdString()}};
+            int order = 0;
+            for (const auto &[name, value] : params)
+                host.run("INSERT INTO orvix.orvix_session (name, c_value, n_value) VALUES (?, ?, CAST(? AS numeric))",
+                         {"*BDE*" + name, value, std::to_string(++order)});
+            if (options.library == CURVAABC_LIBRARY)
+                options.library = CURVAABC_ODBC_LIBRARY;
+            void *library = dlopen(options.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!library)
+                throw std::runtime_error(std::string("não foi possível carregar o módulo: ") + dlerror());
+            int status = 0;
+            try {
+                Symbol<DBSyncFn>(library, "DBSync")(nullptr, host.dbc, nullptr);
+                Symbol<OpenFn>(library, "Ex_F_RCurvaABC_Fornecedor")(nullptr, options.modalFlag);
+                if ((options.modalFlag & 0xFF) == 0)
+                    RunUntilTheModulesWindowsClose();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "curvaabc-host: o módulo informou um erro: %s\n", e.what());
+                status = 1;
+            }
+            Symbol<LibExitFn>(library, "LibExit")();
+            dlclose(library);
+            return status; // the connection rolls back as it closes
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "curvaabc-host: %s\n", e.what());
+            return 1;
+        }
     }
 
     try {

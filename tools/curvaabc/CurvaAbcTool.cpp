@@ -6,6 +6,7 @@
 #include "report/Chart.h"
 
 #include "db/Database.h"
+#include "db/OdbcConnection.h"
 #include "db/Query.h"
 #include "hostdb/HostDatabase.h"
 
@@ -22,10 +23,11 @@ namespace curvaabc {
 namespace {
 
 const char *const kUsage =
-    "Uso: curvaabc [--database PASTA] --company N --from AAAA-MM-DD --to AAAA-MM-DD --a PCT --b PCT\n"
+    "Uso: curvaabc [--database PASTA | --odbc CONEXAO] --company N --from AAAA-MM-DD --to AAAA-MM-DD --a PCT --b PCT\n"
     "              [--network] [--user NOME] [--csv ARQUIVO] [--pdf ARQUIVO]\n"
     "              [--compare-previous] [--chart ARQUIVO.svg|.png]\n"
     "  --database  pasta do banco de dados do host (padrão: o banco de demonstração)\n"
+    "  --odbc      conexão ODBC a um servidor (cadeia de conexão ou DSN); o usuário é o da conexão\n"
     "  --company   código da empresa; 0 para todas as empresas\n"
     "  --from/--to período de aprovação, inclusive\n"
     "  --a/--b     limites das curvas A e B, em porcentagem\n"
@@ -46,6 +48,7 @@ const QString kAbove100 =
 
 struct Options {
     QString database = hostdb::DefaultDemoFolder();
+    QString odbc;
     int company = -1;
     QDate from;
     QDate to;
@@ -101,7 +104,7 @@ Options parse(const QStringList &args)
             (name == QLatin1String("--network") ? o.network : o.comparePrevious) = true;
             continue;
         }
-        static const QStringList withValue{"--database", "--company", "--from", "--to", "--a", "--b", "--user", "--csv", "--pdf", "--chart"};
+        static const QStringList withValue{"--database", "--odbc", "--company", "--from", "--to", "--a", "--b", "--user", "--csv", "--pdf", "--chart"};
         if (!withValue.contains(name))
             throw UsageError{QStringLiteral("Opção desconhecida: %1").arg(args[i])};
         if (!inlineValue) {
@@ -111,6 +114,10 @@ Options parse(const QStringList &args)
         }
         if (name == QLatin1String("--database")) {
             o.database = value;
+        } else if (name == QLatin1String("--odbc")) {
+            if (value.trimmed().isEmpty())
+                throw UsageError{QStringLiteral("Informe a conexão em --odbc.")};
+            o.odbc = value;
         } else if (name == QLatin1String("--company")) {
             bool ok = false;
             o.company = value.toInt(&ok);
@@ -234,16 +241,24 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         }
 
         hostdb::RegisterOracleDriver();
-        hostdb::HandlePtr handle = hostdb::OpenHostDatabase(o.database, o.user);
-        try {
-            outputs.Protect(DatabaseFiles(handle.get()));
-        } catch (const OutputRefused &e) {
-            err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
-            return 2;
-        }
+        hostdb::HandlePtr handle;
+        std::unique_ptr<db::odbc::Connection> server;
         db::TDatabase database;
         database.SetDatabaseName(QStringLiteral("Data_Base"));
-        database.SetHandle(handle.get());
+        if (!o.odbc.isEmpty()) {
+            // on a server the session user is the connection's login
+            server = db::odbc::Connection::Connect(o.odbc);
+            database.SetHandle(db::THostHandle::Odbc(server->Handle()));
+        } else {
+            handle = hostdb::OpenHostDatabase(o.database, o.user);
+            try {
+                outputs.Protect(DatabaseFiles(handle.get()));
+            } catch (const OutputRefused &e) {
+                err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
+                return 2;
+            }
+            database.SetHandle(handle.get());
+        }
 
         const QString caption = companyCaption(o.company);
         if (caption.isEmpty()) {

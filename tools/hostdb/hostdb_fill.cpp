@@ -4,6 +4,7 @@
 #include "hostdb/HostDatabase.h"
 
 #include "db/Database.h"
+#include "db/OdbcConnection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -37,7 +38,11 @@ int main(int argc, char *argv[])
                                    QStringLiteral("n"), QStringLiteral("100000"));
     const QCommandLineOption year(QStringLiteral("year"), QStringLiteral("Ano das ordens de compra (padrão 2025)."),
                                   QStringLiteral("aaaa"), QStringLiteral("2025"));
-    parser.addOptions({seed, items, year});
+    const QCommandLineOption odbc(QStringLiteral("odbc"),
+                                  QStringLiteral("Preenche o banco de um servidor PostgreSQL, pela conexão ODBC dada "
+                                                 "(cadeia de conexão ou nome de DSN), em vez de uma pasta."),
+                                  QStringLiteral("conexao"));
+    parser.addOptions({seed, items, year, odbc});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -61,6 +66,22 @@ int main(int argc, char *argv[])
     if (parser.positionalArguments().size() > 1) {
         err << "hostdb-fill: informe no máximo uma pasta.\n";
         return 2;
+    }
+    if (parser.isSet(odbc)) {
+        try {
+            // the same generator fills an embedded database, which is then copied over
+            hostdb::HandlePtr local = hostdb::OpenMemoryHostDatabase(QString());
+            const hostdb::DemoSummary s = hostdb::FillDemoData(local.get(), options);
+            auto connection = db::odbc::Connection::Connect(parser.value(odbc));
+            hostdb::CopyToServer(local.get(), *connection);
+            QTextStream(stdout) << "Banco de dados do host no servidor preenchido: " << s.companies << " empresas, "
+                                << s.suppliers << " fornecedores, " << s.orders << " ordens de compra, " << s.items
+                                << " itens.\n";
+        } catch (const db::EDatabaseError &e) {
+            err << "hostdb-fill: " << e.Message() << '\n';
+            return 1;
+        }
+        return 0;
     }
     const QString folder = parser.positionalArguments().value(0, hostdb::DefaultDemoFolder());
     try {

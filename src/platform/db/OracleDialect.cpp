@@ -224,12 +224,26 @@ std::vector<Seq> splitAt(const Seq &seq, const std::function<bool(const Node &)>
 
 class Translator {
 public:
-    explicit Translator(const std::set<std::string> &routines) : m_routines(routines) {}
+    Translator(const std::set<std::string> &routines, OracleDialect::Target target)
+        : m_routines(routines), m_pg(target == OracleDialect::Target::PostgreSQL)
+    {
+    }
+
+    bool postgres() const { return m_pg; }
+
+    // The function that stands for a dotted routine name in the target.
+    std::string routine(const std::string &dotted) const
+    {
+        return m_pg ? OracleDialect::PostgresFunctionName(dotted) : OracleDialect::FunctionName(dotted);
+    }
 
     void statement(Seq &seq)
     {
         transform(seq);
-        foldCase(seq);
+        // PostgreSQL folds unquoted names by itself (to lower case; the cursor gives the
+        // column labels back in upper case)
+        if (!m_pg)
+            foldCase(seq);
         long first = nextSig(seq, -1);
         if (first >= 0 && isWord(seq[first], "DELETE")) {
             long second = nextSig(seq, first);
@@ -240,6 +254,8 @@ public:
 
 private:
     const std::set<std::string> &m_routines;
+    bool m_pg;
+    int m_aliases = 0;
 
     void transform(Seq &seq)
     {
@@ -249,9 +265,66 @@ private:
         routineNames(seq);
         pseudoColumns(seq);
         functions(seq);
+        if (m_pg) {
+            dual(seq);
+            subqueryAliases(seq);
+            minus(seq);
+        }
         outerJoins(seq);
-        nullsOrdering(seq);
+        // PostgreSQL already sorts nulls as Oracle does
+        if (!m_pg)
+            nullsOrdering(seq);
         realDivision(seq);
+    }
+
+    // PostgreSQL has no DUAL: a one-row subquery of that name takes its place.
+    static void dual(Seq &seq)
+    {
+        for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
+            if (!isWord(seq[i], "DUAL"))
+                continue;
+            long before = prevSig(seq, i);
+            if (before < 0 || !(isWord(seq[before], "FROM") || isOp(seq[before], ",") || isWord(seq[before], "JOIN")))
+                continue;
+            long after = nextSig(seq, i);
+            if (after >= 0 && isOp(seq[after], "."))
+                continue;
+            Seq one{ident("SELECT"), Node{Kind::String, "'X'", {}}, ident("AS"), ident("DUMMY")};
+            seq.insert(seq.begin() + i, group(std::move(one)));
+            ++i;
+        }
+    }
+
+    // PostgreSQL 15 wants a name for every subquery in FROM; Oracle does not.
+    void subqueryAliases(Seq &seq)
+    {
+        static const std::set<std::string> notAlias{
+            "WHERE", "GROUP", "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT", "MINUS", "CONNECT", "START",
+            "LIMIT", "WINDOW", "FOR", "JOIN", "LEFT", "RIGHT", "INNER", "OUTER", "CROSS", "FULL", "NATURAL",
+            "ON", "FETCH", "OFFSET", "USING"};
+        for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
+            if (seq[i].kind != Kind::Group)
+                continue;
+            long first = nextSig(seq[i].kids, -1);
+            if (first < 0 || !(isWord(seq[i].kids[first], "SELECT") || isWord(seq[i].kids[first], "WITH")))
+                continue;
+            long before = prevSig(seq, i);
+            if (before < 0 || !(isWord(seq[before], "FROM") || isOp(seq[before], ",") || isWord(seq[before], "JOIN")))
+                continue;
+            long after = nextSig(seq, i);
+            if (after >= 0 && (isWord(seq[after], "AS")
+                               || (seq[after].kind == Kind::Ident && !notAlias.count(upper(seq[after].text)))
+                               || seq[after].kind == Kind::QuotedIdent))
+                continue;
+            seq.insert(seq.begin() + i + 1, ident("ORA__SUB" + std::to_string(++m_aliases)));
+        }
+    }
+
+    static void minus(Seq &seq)
+    {
+        for (Node &n : seq)
+            if (isWord(n, "MINUS"))
+                n.text = "EXCEPT";
     }
 
     // The host divides numbers as decimals; SQLite divides two integers as integers. Making
@@ -318,7 +391,9 @@ private:
                                 && !isOuterMarker(seq[after]) && !tableName;
             if (!called && !m_routines.count(dotted))
                 continue;
-            Seq replacement{ident(OracleDialect::FunctionName(dotted))};
+            if (m_pg && parts.size() == 2 && called)
+                continue; // schema.function(...) is PostgreSQL's own form
+            Seq replacement{ident(routine(dotted))};
             if (!called)
                 replacement.push_back(group({}));
             seq.erase(seq.begin() + i, seq.begin() + j + 1);
@@ -337,6 +412,16 @@ private:
                 continue;
             if (after >= 0 && (isOp(seq[after], ".") || seq[after].kind == Kind::Group))
                 continue;
+            if (m_pg) {
+                // USER is the login, which SET ROLE does not change; Oracle gives it in upper case
+                Seq replacement = isWord(seq[i], "USER")
+                                      ? Seq{ident("UPPER"), group({ident("SESSION_USER")})}
+                                      : Seq{ident(OracleDialect::kSysdateFunction), group({})};
+                seq.erase(seq.begin() + i);
+                seq.insert(seq.begin() + i, replacement.begin(), replacement.end());
+                ++i;
+                continue;
+            }
             seq.insert(seq.begin() + i + 1, group({}));
         }
     }
@@ -353,9 +438,13 @@ private:
             if (before >= 0 && isOp(seq[before], "."))
                 continue;
             if (isWord(seq[i], "NVL")) {
-                seq[i].text = "IFNULL";
+                seq[i].text = m_pg ? "COALESCE" : "IFNULL";
+            } else if (m_pg && isWord(seq[i], "ROUND")) {
+                numericRound(seq[after]);
+            } else if (m_pg && isWord(seq[i], "TRUNC")) {
+                datePrecision(seq, i, after);
             } else if (isWord(seq[i], "DECODE")) {
-                Node decoded = decode(seq[after].kids);
+                Node decoded = decode(seq[after].kids, m_pg);
                 seq.erase(seq.begin() + i, seq.begin() + after + 1);
                 seq.insert(seq.begin() + i, std::move(decoded));
             }
@@ -363,21 +452,35 @@ private:
     }
 
     // DECODE(e, s1, r1, ..., [default]): a null search value matches a null expression. The
-    // match function picks the number of the first search value that matches e, so e appears
-    // once (copying it into every branch grew nested DECODEs exponentially) and only the
-    // chosen result is evaluated:
+    // number of the first search value that matches e is picked once, so e appears once
+    // (copying it into every branch grew nested DECODEs exponentially) and only the chosen
+    // result is evaluated:
     //   CASE ORA__DECODE_MATCH(e, s1, s2, ...) WHEN 1 THEN r1 WHEN 2 THEN r2 ELSE default END
-    static Node decode(Seq &args)
+    // PostgreSQL has that match built in (array_position compares as IS NOT DISTINCT FROM):
+    //   CASE ARRAY_POSITION(ARRAY[s1, s2, ...], e) WHEN 1 THEN r1 ... END
+    static Node decode(Seq &args, bool pg)
     {
         std::vector<Seq> a = splitAt(args, [](const Node &n) { return isOp(n, ","); });
-        if (a.size() < 3) // let SQLite name the problem
+        if (a.size() < 3) // let the engine name the problem
             return group({ident("DECODE"), group(std::move(args))});
-        Seq match{std::move(a[0])};
-        Seq out{ident("CASE"), ident(OracleDialect::kDecodeMatchFunction)};
+        Seq match;
+        if (pg) {
+            match.push_back(ident("ARRAY"));
+            match.push_back(op("["));
+        } else {
+            match.insert(match.end(), std::make_move_iterator(a[0].begin()), std::make_move_iterator(a[0].end()));
+        }
         for (size_t k = 1; k + 1 < a.size(); k += 2) {
-            match.push_back(op(","));
+            if (!pg || k > 1)
+                match.push_back(op(","));
             match.insert(match.end(), std::make_move_iterator(a[k].begin()), std::make_move_iterator(a[k].end()));
         }
+        if (pg) {
+            match.push_back(op("]"));
+            match.push_back(op(","));
+            match.insert(match.end(), std::make_move_iterator(a[0].begin()), std::make_move_iterator(a[0].end()));
+        }
+        Seq out{ident("CASE"), ident(pg ? "ARRAY_POSITION" : OracleDialect::kDecodeMatchFunction)};
         out.push_back(group(std::move(match)));
         size_t k = 1;
         for (; k + 1 < a.size(); k += 2) {
@@ -392,6 +495,42 @@ private:
         }
         out.push_back(ident("END"));
         return group(std::move(out));
+    }
+
+    // PostgreSQL rounds to a number of places only numerics, and so decimally, as Oracle does.
+    static void numericRound(Node &args)
+    {
+        std::vector<Seq> a = splitAt(args.kids, [](const Node &n) { return isOp(n, ","); });
+        if (a.size() != 2)
+            return;
+        Seq out{ident("CAST"), group({group(a[0]), ident("AS"), ident("NUMERIC")}), op(",")};
+        out.insert(out.end(), a[1].begin(), a[1].end());
+        args.kids = std::move(out);
+    }
+
+    // TRUNC(date, 'MM') and the like: DATE_TRUNC with the matching field. TRUNC of one
+    // argument stays: the host database gives it a timestamp form beside the numeric ones.
+    static void datePrecision(Seq &seq, long name, long argsAt)
+    {
+        std::vector<Seq> a = splitAt(seq[argsAt].kids, [](const Node &n) { return isOp(n, ","); });
+        if (a.size() != 2)
+            return;
+        long fmt = nextSig(a[1], -1);
+        if (fmt < 0 || a[1][fmt].kind != Kind::String || nextSig(a[1], fmt) >= 0)
+            return;
+        const std::string model = upper(a[1][fmt].text.substr(1, a[1][fmt].text.size() - 2));
+        static const std::map<std::string, std::string> fields{
+            {"DD", "day"},     {"DDD", "day"},    {"J", "day"},     {"MM", "month"}, {"MON", "month"},
+            {"MONTH", "month"}, {"RM", "month"},  {"YYYY", "year"}, {"YEAR", "year"}, {"Y", "year"},
+            {"YY", "year"},    {"YYY", "year"},   {"SYYYY", "year"}, {"Q", "quarter"}, {"HH", "hour"},
+            {"HH24", "hour"},  {"HH12", "hour"},  {"MI", "minute"}};
+        auto it = fields.find(model);
+        if (it == fields.end())
+            return;
+        seq[name].text = "DATE_TRUNC";
+        Seq out{Node{Kind::String, "'" + it->second + "'", {}}, op(",")};
+        out.insert(out.end(), a[0].begin(), a[0].end());
+        seq[argsAt].kids = std::move(out);
     }
 
     static bool endsClause(const Node &n)
@@ -493,7 +632,12 @@ private:
         for (size_t k = 0; k < items.size(); ++k) {
             if (joinConds.count(k))
                 continue;
-            if (!firstItem)
+            // on PostgreSQL a join binds tighter than a comma, so the ON conditions would not
+            // see the items before the comma
+            if (!firstItem && m_pg) {
+                out.push_back(ident("CROSS"));
+                out.push_back(ident("JOIN"));
+            } else if (!firstItem)
                 out.push_back(op(","));
             out.insert(out.end(), items[k].begin(), items[k].end());
             firstItem = false;
@@ -607,7 +751,7 @@ bool setRole(const Seq &seq, std::string &out)
 
 // "name", "pkg.name" or "schema.pkg.name(args)" as a statement of a block: the routine's
 // function, always with an argument list.
-Seq procedureCall(const Seq &part)
+Seq procedureCall(const Seq &part, const Translator &translator)
 {
     std::string dotted;
     Seq args;
@@ -629,14 +773,14 @@ Seq procedureCall(const Seq &part)
     }
     if (dotted.empty() || expectName)
         return part;
-    Seq call{ident(OracleDialect::FunctionName(dotted))};
+    Seq call{ident(translator.routine(dotted))};
     call.push_back(args.empty() ? group({}) : args.front());
     return call;
 }
 
 } // namespace
 
-OracleDialect::OracleDialect(const std::vector<std::string> &routines)
+OracleDialect::OracleDialect(const std::vector<std::string> &routines, Target target) : m_target(target)
 {
     for (const std::string &r : routines)
         m_routines.insert(upper(r));
@@ -647,6 +791,22 @@ std::string OracleDialect::FunctionName(std::string_view dottedName)
     std::string name = upper(dottedName);
     std::string out;
     for (char c : name) {
+        if (c == '.')
+            out += "__";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string OracleDialect::PostgresFunctionName(std::string_view dottedName)
+{
+    const std::string name = upper(dottedName);
+    const size_t first = name.find('.');
+    if (first == std::string::npos)
+        return name;
+    std::string out = name.substr(0, first + 1);
+    for (char c : name.substr(first + 1)) {
         if (c == '.')
             out += "__";
         else
@@ -685,7 +845,7 @@ std::string OracleDialect::TranslateUncached(std::string_view sql) const
     if (setRole(seq, out))
         return out;
 
-    Translator translator(m_routines);
+    Translator translator(m_routines, m_target);
     long first = nextSig(seq, -1);
     long last = prevSig(seq, static_cast<long>(seq.size()));
     if (last >= 0 && isOp(seq[last], ";"))
@@ -707,7 +867,7 @@ std::string OracleDialect::TranslateUncached(std::string_view sql) const
                 translator.statement(part);
                 emitSeq(part, text);
             } else {
-                Seq call = procedureCall(Seq(part.begin() + head, part.end()));
+                Seq call = procedureCall(Seq(part.begin() + head, part.end()), translator);
                 translator.statement(call);
                 text = "SELECT ";
                 emitSeq(call, text);

@@ -4,9 +4,12 @@
 #include "HostRoutines.h"
 #include "SchemaSql.h"
 #include "db/Database.h"
+#include "db/OdbcConnection.h"
 #include "db/OracleDialect.h"
+#include "db/Query.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -163,6 +166,8 @@ void RegisterOracleDriver()
     driver.prepare = [](sqlite3 *handle) { PrepareHandle(handle); };
     driver.release = [](sqlite3 *handle) { ReleaseHandle(handle); };
     driver.translate = [](std::string_view text) { return dialect.Translate(text); };
+    static const db::OracleDialect postgres(detail::RoutineNames(), db::OracleDialect::Target::PostgreSQL);
+    driver.translatePostgres = [](std::string_view text) { return postgres.Translate(text); };
     db::RegisterDriver(QStringLiteral("ORACLE"), std::move(driver));
 }
 
@@ -263,6 +268,137 @@ void DropRightsRoutineWithoutItsTable(sqlite3 *handle)
 }
 
 } // namespace
+
+void CreateServerHostDatabase(db::odbc::Connection &connection)
+{
+    const std::vector<std::unique_ptr<db::TParam>> none;
+    {
+        auto existing = connection.Open("SELECT count(*) FROM pg_namespace WHERE nspname = 'orvix'", none);
+        std::vector<QVariant> row;
+        if (existing->Fetch(row) && row.at(0).toLongLong() > 0)
+            throw db::EDatabaseError(QStringLiteral("Já existe um banco de dados do host neste servidor (esquema ORVIX)."));
+    }
+    connection.Exec(kSchemaSql_postgresql, none);
+    const QString password = RolePasswordSetting();
+    if (!password.isEmpty())
+        SetServerRolePassword(connection, QStringLiteral("ORVIX_USER"), password);
+}
+
+qint64 CopyToServer(sqlite3 *source, db::odbc::Connection &target)
+{
+    // the tables with data of their own; the roles and error messages come with the schema
+    static const char *const tables[] = {
+        "orvix.USUARIO_EMPRESA", "orvix.USUARIO_FORMULARIO", "orvix_fis.EMPRESA",
+        "orvix_fis.INCONSISTENCIA_DETECTADA", "orvix_fis.INCONSISTENCIA_CONTABILIZACAO", "orvix_mat.FORNECEDOR",
+        "orvix_mat.ORDEM_COMPRA", "orvix_mat.ITEM_COMPRA"};
+    // rows per INSERT: fewer round trips to the server
+    constexpr int kBatch = 200;
+    const std::vector<std::unique_ptr<db::TParam>> none;
+    qint64 copied = 0;
+    target.Exec("BEGIN", none);
+    try {
+        for (const char *table : tables) {
+            Stmt st;
+            prepare(source, (QByteArray("SELECT * FROM ") + table).constData(), st);
+            const int columns = sqlite3_column_count(st.s);
+            QStringList names;
+            std::vector<bool> isDate;
+            for (int c = 0; c < columns; ++c) {
+                names << QString::fromUtf8(sqlite3_column_name(st.s, c)).toLower();
+                const char *decl = sqlite3_column_decltype(st.s, c);
+                isDate.push_back(decl && QByteArray(decl).toUpper().contains("DATE"));
+            }
+            const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                                     .arg(QString::fromLatin1(table).toLower(), names.join(QStringLiteral(", ")));
+            std::vector<std::unique_ptr<db::TParam>> params;
+            QStringList rows;
+            auto flush = [&] {
+                if (rows.isEmpty())
+                    return;
+                target.Exec((head + rows.join(QStringLiteral(", "))).toStdString(), params);
+                copied += rows.size();
+                rows.clear();
+                params.clear();
+            };
+            int rc;
+            while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+                QStringList marks;
+                for (int c = 0; c < columns; ++c) {
+                    const QString name = QStringLiteral("p%1_%2").arg(rows.size()).arg(c);
+                    // dates go as text with a cast: the driver's own timestamp rewriting
+                    // fails on statements with thousands of parameters
+                    marks << (isDate[static_cast<size_t>(c)] ? QStringLiteral("CAST(:%1 AS timestamp)").arg(name)
+                                                             : u':' + name);
+                    auto p = std::make_unique<db::TParam>(name);
+                    switch (sqlite3_column_type(st.s, c)) {
+                    case SQLITE_INTEGER:
+                        p->SetAsInteger(sqlite3_column_int64(st.s, c));
+                        break;
+                    case SQLITE_FLOAT:
+                        p->SetAsFloat(sqlite3_column_double(st.s, c));
+                        break;
+                    case SQLITE_BLOB:
+                        p->SetAsBlob(QByteArray(static_cast<const char *>(sqlite3_column_blob(st.s, c)),
+                                                sqlite3_column_bytes(st.s, c)));
+                        break;
+                    case SQLITE_TEXT: {
+                        const QString text = QString::fromUtf8(
+                            reinterpret_cast<const char *>(sqlite3_column_text(st.s, c)), sqlite3_column_bytes(st.s, c));
+                        p->SetAsString(text);
+                        break;
+                    }
+                    default:
+                        p->Clear(); // null
+                        break;
+                    }
+                    params.push_back(std::move(p));
+                }
+                rows << u'(' + marks.join(QStringLiteral(", ")) + u')';
+                if (rows.size() == kBatch)
+                    flush();
+            }
+            if (rc != SQLITE_DONE)
+                fail(source, rc);
+            flush();
+        }
+        target.Exec("COMMIT", none);
+    } catch (...) {
+        try {
+            target.Exec("ROLLBACK", none);
+        } catch (const db::EDatabaseError &) {
+            // the first error is the one worth telling
+        }
+        throw;
+    }
+    return copied;
+}
+
+void SetServerRolePassword(db::odbc::Connection &connection, const QString &role, const QString &password)
+{
+    std::vector<std::unique_ptr<db::TParam>> params;
+    auto add = [&](const char *name, const QString &value) {
+        params.push_back(std::make_unique<db::TParam>(QString::fromLatin1(name)));
+        if (value.isNull())
+            params.back()->Clear();
+        else
+            params.back()->SetAsString(value);
+    };
+    add("nome", role.toUpper());
+    if (password.isEmpty()) {
+        add("sal", QString());
+        add("hash", QString());
+    } else {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        const QByteArray salt = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
+        add("sal", QString::fromLatin1(salt));
+        add("hash", QString::fromLatin1(
+                        QCryptographicHash::hash(salt + password.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    }
+    connection.Exec("INSERT INTO orvix.papel (nome, sal, senha_hash) VALUES (:nome, :sal, :hash) "
+                    "ON CONFLICT (nome) DO UPDATE SET sal = excluded.sal, senha_hash = excluded.senha_hash",
+                    params);
+}
 
 void PrepareHandle(sqlite3 *handle, const QString &user)
 {

@@ -10,6 +10,10 @@
 
 struct sqlite3;
 
+namespace db::odbc {
+class Connection;
+}
+
 namespace hostdb {
 
 struct HandleCloser {
@@ -37,6 +41,18 @@ HandlePtr OpenMemoryHostDatabase(const QString &user = QStringLiteral("ORVIX"));
 // Creates the folder and its schema files (empty tables). Refuses a folder that already holds
 // any of the files. The role ORVIX_USER gets the password of RolePasswordSetting(), if any.
 void CreateHostDatabase(const QString &folder);
+
+// The host database on a PostgreSQL server reached through ODBC: creates the schemas,
+// tables and routines on the connection (kept as SQL in schema/postgresql.sql). Refuses a
+// database that already has the schema orvix. The role ORVIX_USER gets the password of
+// RolePasswordSetting(), if any.
+void CreateServerHostDatabase(db::odbc::Connection &connection);
+// Copies the data of an embedded host database (the demo data, for instance) into the
+// server's host database, table by table, in one transaction. The server's tables must be
+// empty. Returns the number of rows copied.
+qint64 CopyToServer(sqlite3 *source, db::odbc::Connection &target);
+// Sets a role's password on the server (a salted hash, as in the embedded database).
+void SetServerRolePassword(db::odbc::Connection &connection, const QString &role, const QString &password);
 
 // Registers the host routines on a handle and gives it its session state; idempotent. The
 // session state lives in the connection (a TEMP table), so it survives whichever side

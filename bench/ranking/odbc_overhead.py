@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The module's overhead on PostgreSQL: the supplier ranking through the module (curvaabc
+--odbc: translation, parameters bound through ODBC, rows fetched in blocks) against the same
+statement, as the server received it from the module, run directly with psql.
+
+It starts a throwaway PostgreSQL 15 cluster (Unix socket in a temporary folder, stopped
+afterwards), creates and fills the host database with hostdb-create/hostdb-fill --odbc,
+runs curvaabc --odbc once with statement logging to learn the exact text and parameters the
+server got, then times both several times (whole client commands: connect, ranking, every row
+read and written as CSV) and prints the medians and the module's overhead.
+
+    python3 bench/ranking/odbc_overhead.py --build BUILD_DIR [--items 1000000] [--runs 5]
+
+Needs the Debian packages postgresql (15) and odbc-postgresql. Not part of CI.
+"""
+
+import argparse
+import glob
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+PG_BIN = Path("/usr/lib/postgresql/15/bin")
+YEAR = 2025
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, **kw)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--items", type=int, default=1000000)
+    ap.add_argument("--runs", type=int, default=5)
+    args = ap.parse_args()
+    build = Path(args.build).resolve()
+    driver = (glob.glob("/usr/lib/*/odbc/psqlodbcw.so") or [None])[0]
+    if not driver or not PG_BIN.exists():
+        sys.exit("needs postgresql 15 and odbc-postgresql")
+
+    work = Path(tempfile.mkdtemp(prefix="curvaabc-odbcbench."))
+    as_pg = ["runuser", "-u", "postgres", "--"] if os.geteuid() == 0 else []
+    if as_pg:
+        shutil.chown(work, "postgres")
+    os.chmod(work, 0o755)
+    data = work / "data"
+    try:
+        run(as_pg + [str(PG_BIN / "initdb"), "-D", str(data), "-U", "curvaabc", "--auth=trust",
+                     "--encoding=UTF8", "--locale=C"], stdout=subprocess.DEVNULL)
+        run(as_pg + [str(PG_BIN / "pg_ctl"), "-D", str(data), "-l", str(work / "server.log"), "-w", "-o",
+                     f"-c listen_addresses='' -k {work} -c fsync=off -c shared_buffers=512MB -c work_mem=256MB"
+                     " -c log_min_duration_statement=0", "start"], stdout=subprocess.DEVNULL)
+        run(as_pg + [str(PG_BIN / "createdb"), "-h", str(work), "-U", "curvaabc", "erp"])
+        conn = (f"Driver={driver};Servername={work};Port=5432;Database=erp;UID=curvaabc;"
+                "UseDeclareFetch=1;Fetch=5000")
+        run([str(build / "tools/hostdb/hostdb-create"), "--odbc", conn], stdout=subprocess.DEVNULL)
+        t = time.perf_counter()
+        run([str(build / "tools/hostdb/hostdb-fill"), "--odbc", conn, "--items", str(args.items)])
+        print(f"filled in {time.perf_counter() - t:.1f} s")
+        psql = [str(PG_BIN / "psql"), "-h", str(work), "-U", "curvaabc", "-d", "erp", "-q", "-X"]
+        # the demo data's rights are ORVIX's: the benchmark logs in as ORVIX
+        run(psql + ["-c", "CREATE ROLE orvix LOGIN; GRANT USAGE ON SCHEMA orvix, orvix_fis, orvix_mat TO orvix;"
+                    " GRANT SELECT ON ALL TABLES IN SCHEMA orvix, orvix_fis, orvix_mat TO orvix;"
+                    " VACUUM ANALYZE;"])
+        conn = conn.replace("UID=curvaabc", "UID=orvix")
+        psql = [a if a != "curvaabc" else "orvix" for a in psql]
+        csv = work / "module.csv"
+        module = [str(build / "tools/curvaabc/curvaabc"), "--odbc", conn, "--company", "0",
+                  "--from", f"{YEAR}-01-01", "--to", f"{YEAR}-12-31", "--a", "80", "--b", "95", "--network",
+                  "--csv", str(csv)]
+        log = work / "server.log"
+        before = log.stat().st_size
+        run(module, stdout=subprocess.DEVNULL)
+        text = log.read_text(errors="replace")[before:]
+        # the ranking as the server got it: its text and the values of its parameters
+        m = re.search(r"execute [^:]*: (SELECT /\*8604\*/.*?)\n(?:\S.*?DETAIL:\s+parameters: (.*?)\n)", text, re.S)
+        if not m:
+            sys.exit("the ranking statement was not found in the server's log")
+        statement, params = m.group(1), m.group(2)
+        values = dict(re.findall(r"\$(\d+) = '([^']*)'", params))
+        def literal(match):
+            v = values[match.group(1)]
+            return f"'{v}'::timestamp" if "-" in v[1:] else f"{v}::float8"
+        direct = re.sub(r"\$(\d+)", literal, statement)
+        (work / "direct.sql").write_text(f"\\copy ({direct}) to '{work / 'direct.csv'}' csv header\n")
+        run(["chmod", "a+r", str(work / "direct.sql")])
+        direct_cmd = psql + ["-f", str(work / "direct.sql")]
+        run(["sh", "-c", f": > {work}/server.log"])
+
+        def median(cmd):
+            times = []
+            for _ in range(args.runs):
+                t = time.perf_counter()
+                run(cmd, stdout=subprocess.DEVNULL)
+                times.append(time.perf_counter() - t)
+            return statistics.median(times)
+
+        m_time = median(module)
+        p_time = median(direct_cmd)
+        rows_m = sum(1 for _ in open(csv)) - 1
+        rows_p = sum(1 for _ in open(work / "direct.csv")) - 1
+        print(f"items {args.items}: rows module {rows_m}, psql {rows_p}")
+        print(f"module (curvaabc --odbc)  median {m_time * 1000:8.1f} ms")
+        print(f"psql, same statement      median {p_time * 1000:8.1f} ms")
+        print(f"module overhead           {100 * (m_time - p_time) / p_time:+.1f} %")
+    finally:
+        subprocess.run(as_pg + [str(PG_BIN / "pg_ctl"), "-D", str(data), "-m", "immediate", "stop"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
