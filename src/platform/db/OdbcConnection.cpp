@@ -409,7 +409,10 @@ private:
             m_st->run(SQLGetData(m_st->h, n, c.cType, text, sizeof text, &ind));
             if (ind == SQL_NULL_DATA)
                 return QVariant();
-            return numberFromText(text, std::min<SQLLEN>(ind, static_cast<SQLLEN>(std::strlen(text))));
+            // a cut number would read as another value
+            if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof text))
+                throw EDatabaseError(QStringLiteral("Valor numérico longo demais na coluna %1.").arg(names.value(int(column))));
+            return numberFromText(text, ind);
         }
         default:
             break;

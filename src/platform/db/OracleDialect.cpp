@@ -440,9 +440,10 @@ private:
             if (isWord(seq[i], "NVL")) {
                 seq[i].text = m_pg ? "COALESCE" : "IFNULL";
             } else if (m_pg && isWord(seq[i], "ROUND")) {
-                numericRound(seq[after]);
+                numericRound(seq, i, after);
             } else if (m_pg && isWord(seq[i], "TRUNC")) {
-                datePrecision(seq, i, after);
+                if (!datePrecision(seq, i, after))
+                    numericTrunc(seq, i, after);
             } else if (isWord(seq[i], "DECODE")) {
                 Node decoded = decode(seq[after].kids, m_pg);
                 seq.erase(seq.begin() + i, seq.begin() + after + 1);
@@ -498,26 +499,62 @@ private:
     }
 
     // PostgreSQL rounds to a number of places only numerics, and so decimally, as Oracle does.
-    static void numericRound(Node &args)
-    {
-        std::vector<Seq> a = splitAt(args.kids, [](const Node &n) { return isOp(n, ","); });
-        if (a.size() != 2)
-            return;
-        Seq out{ident("CAST"), group({group(a[0]), ident("AS"), ident("NUMERIC")}), op(",")};
-        out.insert(out.end(), a[1].begin(), a[1].end());
-        args.kids = std::move(out);
-    }
-
-    // TRUNC(date, 'MM') and the like: DATE_TRUNC with the matching field. TRUNC of one
-    // argument stays: the host database gives it a timestamp form beside the numeric ones.
-    static void datePrecision(Seq &seq, long name, long argsAt)
+    static void numericRound(Seq &seq, long name, long argsAt)
     {
         std::vector<Seq> a = splitAt(seq[argsAt].kids, [](const Node &n) { return isOp(n, ","); });
         if (a.size() != 2)
             return;
+        Seq out{ident("CAST"), group({group(std::move(a[0])), ident("AS"), ident("NUMERIC")}), op(",")};
+        boundedPlaces(seq, name, argsAt, std::move(out), std::move(a[1]));
+    }
+
+    // TRUNC(n, places) of a number.
+    static void numericTrunc(Seq &seq, long name, long argsAt)
+    {
+        std::vector<Seq> a = splitAt(seq[argsAt].kids, [](const Node &n) { return isOp(n, ","); });
+        if (a.size() != 2)
+            return;
+        Seq out = std::move(a[0]);
+        out.push_back(op(","));
+        boundedPlaces(seq, name, argsAt, std::move(out), std::move(a[1]));
+    }
+
+    // The server takes the number of places as an integer and pads the result with as many
+    // zeros: a count that is not a small literal is clamped to what a numeric holds, and the
+    // padding trimmed:
+    //   TRIM_SCALE(ROUND(x, CAST(LEAST(GREATEST(places, -1000), 1000) AS INTEGER)))
+    static void boundedPlaces(Seq &seq, long name, long argsAt, Seq head, Seq places)
+    {
+        const long first = nextSig(places, -1);
+        long number = first;
+        if (number >= 0 && isOp(places[number], "-"))
+            number = nextSig(places, number);
+        const bool small = number >= 0 && places[number].kind == Kind::Number && nextSig(places, number) < 0
+                           && places[number].text.size() <= 3 && places[number].text.find_first_not_of("0123456789") == std::string::npos;
+        if (small) {
+            head.insert(head.end(), std::make_move_iterator(places.begin()), std::make_move_iterator(places.end()));
+            seq[argsAt].kids = std::move(head);
+            return;
+        }
+        Seq greatest{ident("GREATEST"), group({group(std::move(places)), op(","), op("-"), Node{Kind::Number, "1000", {}}})};
+        Seq least{ident("LEAST"), group({group(std::move(greatest)), op(","), Node{Kind::Number, "1000", {}}})};
+        head.push_back(ident("CAST"));
+        head.push_back(group({group(std::move(least)), ident("AS"), ident("INTEGER")}));
+        Node function = seq[name];
+        seq[name] = ident("TRIM_SCALE");
+        seq[argsAt].kids = {std::move(function), group(std::move(head))};
+    }
+
+    // TRUNC(date, 'MM') and the like: DATE_TRUNC with the matching field. TRUNC of one
+    // argument stays: the host database gives it a timestamp form beside the numeric ones.
+    static bool datePrecision(Seq &seq, long name, long argsAt)
+    {
+        std::vector<Seq> a = splitAt(seq[argsAt].kids, [](const Node &n) { return isOp(n, ","); });
+        if (a.size() != 2)
+            return false;
         long fmt = nextSig(a[1], -1);
         if (fmt < 0 || a[1][fmt].kind != Kind::String || nextSig(a[1], fmt) >= 0)
-            return;
+            return false;
         const std::string model = upper(a[1][fmt].text.substr(1, a[1][fmt].text.size() - 2));
         static const std::map<std::string, std::string> fields{
             {"DD", "day"},     {"DDD", "day"},    {"J", "day"},     {"MM", "month"}, {"MON", "month"},
@@ -526,11 +563,12 @@ private:
             {"HH24", "hour"},  {"HH12", "hour"},  {"MI", "minute"}};
         auto it = fields.find(model);
         if (it == fields.end())
-            return;
+            return true; // a date model this translation does not know: the server names it
         seq[name].text = "DATE_TRUNC";
         Seq out{Node{Kind::String, "'" + it->second + "'", {}}, op(",")};
         out.insert(out.end(), a[0].begin(), a[0].end());
         seq[argsAt].kids = std::move(out);
+        return true;
     }
 
     static bool endsClause(const Node &n)

@@ -97,17 +97,29 @@ private slots:
     {
         TQuery q;
         q.SQL << "select :A + :a as s, ':A' as lit, /* :b */ :TEXTO || 'x' as t,"
-              << "       :Texto = 'o''brien; drop table x' as same, :nada as n";
+              << "       :Texto = 'o''brien; drop table x' as same, :nada as n,"
+              << "       (select 1 where 3 = :códigoEmpresa AND:códigoEmpresa = 3) as word";
+        // a parameter nobody set is an error naming it, never a silent null
         q.ParamByName(QStringLiteral("a")).SetAsFloat(2.5);
+        q.ParamByName(QStringLiteral("texto")).SetAsString(QStringLiteral("x"));
+        q.ParamByName(QStringLiteral("CÓDIGOEMPRESA")).SetAsInteger(3);
+        try {
+            q.Open();
+            QFAIL("a statement with a parameter nobody set ran");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.Message(), QStringLiteral("No value for parameter 'nada'"));
+        }
+        q.ParamByName(QStringLiteral("nada")).Clear();
         // a value that would change the statement if it were pasted into the text
         q.ParamByName(QStringLiteral("texto")).SetAsString(QStringLiteral("o'brien; drop table x"));
-        QCOMPARE(q.ParamCount(), 3);
+        QCOMPARE(q.ParamCount(), 4);
         q.Open();
         QCOMPARE(q.FieldByName(QStringLiteral("S")).AsFloat(), 5.0);
         QCOMPARE(q.FieldByName(QStringLiteral("LIT")).AsString(), QStringLiteral(":A"));
         QCOMPARE(q.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("o'brien; drop table xx"));
         QCOMPARE(q.FieldByName(QStringLiteral("same")).AsInteger(), 1);
         QVERIFY(q.FieldByName(QStringLiteral("n")).IsNull());
+        QCOMPARE(q.FieldByName(QStringLiteral("word")).AsInteger(), 1);
     }
 
     void typedReads_data()
