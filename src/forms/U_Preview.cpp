@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 
+#include "report/Archive.h"
 #include "report/Layout.h"
 #include "report/Report.h"
 #include "report/Viewer.h"
@@ -91,13 +92,13 @@ QIcon OutlinePicture()
 }
 
 // The document's outline as tree items: a node per page holding its groups.
-void FillOutline(QTreeWidget &tree, const report::TDocument *document)
+void FillOutline(QTreeWidget &tree, const report::TPageSource *document)
 {
     tree.clear();
     if (!document)
         return;
     QList<QTreeWidgetItem *> pages;
-    for (const report::TOutlineNode &node : report::Outline(*document)) {
+    for (const report::TOutlineNode &node : document->Outline()) {
         auto *page = new QTreeWidgetItem(QStringList{node.Title});
         page->setData(0, Qt::UserRole, node.Page);
         for (const report::TOutlineNode &child : node.Children) {
@@ -374,6 +375,12 @@ void TF_Preview::Execute(report::TReport &Report)
     ShowModal();
 }
 
+void TF_Preview::ExecuteArchive(std::shared_ptr<const report::TArchivedReport> Archive)
+{
+    ppViewer1->SetArchive(std::move(Archive));
+    ShowModal();
+}
+
 void TF_Preview::FormShow(QObject *)
 {
     Executed = false;
@@ -388,7 +395,7 @@ void TF_Preview::NumEdit1Enter(QObject *)
     if (report::TReport *report = ppViewer1->Report())
         report->PrintToDevices();
     Executed = true;
-    FillOutline(*TreeView_Outline, std::dynamic_pointer_cast<const report::TDocument>(ppViewer1->Pages()).get());
+    FillOutline(*TreeView_Outline, ppViewer1->Pages().get());
 }
 
 void TF_Preview::B_EstruturaClick(QObject *)

@@ -12,7 +12,10 @@ class QLineEdit;
 class QTreeWidget;
 class TNumEdit;
 
+#include <memory>
+
 namespace report {
+class TArchivedReport;
 class TReport;
 class TViewer;
 } // namespace report
@@ -26,6 +29,8 @@ public:
     // Attaches the report (its device already set to "Screen") and shows the window modally;
     // returns when the window has been closed.
     void Execute(report::TReport &Report);
+    // Shows the pages of an archive (as they were printed) modally; returns when closed.
+    void ExecuteArchive(std::shared_ptr<const report::TArchivedReport> Archive);
 
     forms::TToolBar *ToolBar1;
     forms::TSpeedButton *B_Sair;

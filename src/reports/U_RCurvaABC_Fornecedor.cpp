@@ -194,7 +194,7 @@ void BindRanking(db::TQuery &q, double codigoEmpresa, const QDate &dataInicial, 
 
 } // namespace
 
-std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDBPipeline *pipeline)
+std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDataPipeline *pipeline)
 {
     using report::TAlignment;
     auto r = std::make_unique<report::TReport>(QStringLiteral("ppReport1"));
@@ -205,6 +205,16 @@ std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDBPipeline *pip
     r->Author = QStringLiteral("Orvix - Sistemas Corporativos");
     r->PaperSize = QSizeF(210.0, 297.0);
     r->Margins = QMarginsF(6.35, 6.35, 6.35, 6.35);
+    // What the print dialog and the files it writes carry.
+    r->TextFileType = report::TFileType::Pdf;
+    r->TextFileName = QStringLiteral("($MyDocuments)/Report.pdf");
+    r->ArchiveFileName = QStringLiteral("($MyDocuments)/ReportArchive.raf");
+    r->XLSXSettings.Author = QStringLiteral("Curva ABC");
+    r->XLSXSettings.Subject = QStringLiteral("Report");
+    r->XLSXSettings.Title = QStringLiteral("Report");
+    r->XLSXSettings.WorksheetName = QStringLiteral("Report");
+    r->RTFSettings.DefaultFont = QStringLiteral("Arial");
+    r->RTFSettings.DefaultFontSize = 10;
 
     const QFont italic8 = report::ArialFont(8, false, true);
     const QFont plain8 = report::ArialFont(8);
@@ -509,12 +519,23 @@ void WriteReportPdf(const QString &fileName, int codigoEmpresa, const QDate &dat
     if (curvaA > 100 || curvaB > 100)
         throw std::runtime_error(kMsgCurvaAcimaDe100.toStdString());
     report::TDBPipeline pipeline(&relatorio);
-    std::unique_ptr<report::TReport> report = CriarRelatorioCurvaABC(&pipeline);
+    RelatorioCurvaABC(&pipeline, empresa, codigoEmpresa, dataInicial, dataFinal, curvaA, curvaB, considerarRede,
+                      compararAnterior)
+        ->PrintToPdf(fileName);
+}
+
+std::unique_ptr<report::TReport> RelatorioCurvaABC(report::TDataPipeline *rows, const QString &empresa,
+                                                   int codigoEmpresa, const QDate &dataInicial, const QDate &dataFinal,
+                                                   double curvaA, double curvaB, bool considerarRede,
+                                                   bool compararAnterior)
+{
+    iConsiderarRede = considerarRede ? 1 : 0;
+    std::unique_ptr<report::TReport> report = CriarRelatorioCurvaABC(rows);
     report->BeforePrint = [](report::TReport &r) { LogoAndNetwork(r, iConsiderarRede); };
     // The thresholds as a user types them: 80 shows as 80.
     EscreverCabecalho(*report, empresa, app::DateToStr(dataInicial), app::DateToStr(dataFinal),
                       app::FloatToStr(curvaA), app::FloatToStr(curvaB));
     if (TParametrosCurva *resumo = ParametrosResumo(*report))
         *resumo = {double(codigoEmpresa), dataInicial, dataFinal, curvaA, curvaB, considerarRede, compararAnterior};
-    report->PrintToPdf(fileName);
+    return report;
 }

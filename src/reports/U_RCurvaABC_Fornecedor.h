@@ -31,6 +31,7 @@ class TDBLookupComboBox;
 } // namespace forms
 namespace report {
 class TCheckBox;
+class TDataPipeline;
 class TDBPipeline;
 class TImage;
 class TLabel;
@@ -80,7 +81,7 @@ public:
 QWidget *CriarJanelaCurvaABC(QWidget *owner);
 
 // The report ppReport1 with its layout, reading the rows of `pipeline`.
-std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDBPipeline *pipeline);
+std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDataPipeline *pipeline);
 
 // The report's header captions, from the texts the window shows: the company entry, the two
 // dates and the two thresholds.
@@ -94,3 +95,12 @@ void EscreverCabecalho(report::TReport &report, const QString &empresa, const QS
 void WriteReportPdf(const QString &fileName, int codigoEmpresa, const QDate &dataInicial,
                     const QDate &dataFinal, double curvaA, double curvaB, bool considerarRede,
                     bool compararAnterior = false);
+
+// The same report over the ranking's rows already read (in the statement's order), for a
+// caller that runs the ranking once and writes several outputs: `empresa` is the company's
+// entry of the company list. The before-print step (logo, network box) and the closing
+// summary are set up as above.
+std::unique_ptr<report::TReport> RelatorioCurvaABC(report::TDataPipeline *rows, const QString &empresa,
+                                                   int codigoEmpresa, const QDate &dataInicial,
+                                                   const QDate &dataFinal, double curvaA, double curvaB,
+                                                   bool considerarRede, bool compararAnterior = false);

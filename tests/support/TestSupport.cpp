@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <QProcess>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLocale>
@@ -80,3 +82,12 @@ void UseBrazilianLocale()
 }
 
 } // namespace testsupport
+
+QStringList testsupport::ReadXlsx(const QString &file)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral(XLSX_DUMP_SCRIPT), file});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return {QStringLiteral("error ") + QString::fromUtf8(python.readAllStandardError())};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}

@@ -5,6 +5,7 @@
 #include "app/Dialogs.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -37,5 +38,11 @@ private:
 
 // Sets the Brazilian locale as the default for number and date formatting.
 void UseBrazilianLocale();
+
+// An XLSX workbook read back by an independent reader (openpyxl, tests/support/xlsx_dump.py):
+// "sheet", "title", "subject", "creator" lines, then one "row" line per row whose cells are
+// type|value|number format (n number, s text, d date; empty for an empty cell), tab separated.
+// On failure, one line starting with "error".
+QStringList ReadXlsx(const QString &file);
 
 } // namespace testsupport

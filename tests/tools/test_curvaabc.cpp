@@ -2,7 +2,10 @@
 
 #include "CurvaAbcTool.h"
 
+#include "TestSupport.h"
+
 #include "hostdb/HostDatabase.h"
+#include "report/Archive.h"
 
 #include <sqlite3.h>
 
@@ -253,6 +256,80 @@ private slots:
         QVERIFY2(logo, qPrintable(lines.join(u'\n')));
     }
 
+    // One run writes every output; the spreadsheet, read back by another reader, holds the
+    // CSV's figures as numbers, with the classes' subtotals and the total.
+    void everyOutputInOneRun()
+    {
+        QStringList args = baseArgs();
+        QMap<QString, QString> files;
+        for (const char *option : {"--csv", "--pdf", "--xlsx", "--rtf", "--archive"}) {
+            files[QLatin1String(option)] = m_dir.filePath(QStringLiteral("todas") + QLatin1String(option).mid(1));
+            args << QLatin1String(option) << files[QLatin1String(option)];
+        }
+        const Result r = run(args);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        for (const char *said : {"Planilha gravada em ", "RTF gravado em ", "Arquivo de relatório gravado em "})
+            QVERIFY2(r.out.contains(QString::fromUtf8(said)), qPrintable(r.out));
+
+        const QStringList sheet = testsupport::ReadXlsx(files[QStringLiteral("--xlsx")]);
+        QVERIFY2(!sheet.isEmpty() && !sheet[0].startsWith(QStringLiteral("error")), qPrintable(sheet.join(u'\n')));
+        QVERIFY(sheet.contains(QStringLiteral("sheet\tReport")));
+        QVERIFY(sheet.contains(QStringLiteral("title\tReport")));
+        QVERIFY(sheet.contains(QStringLiteral("subject\tReport")));
+        QMap<qint64, QStringList> details;
+        QStringList subtotals, header;
+        QString total;
+        for (const QString &line : sheet) {
+            if (!line.startsWith(QStringLiteral("row\t")))
+                continue;
+            const QStringList cells = line.mid(4).split(u'\t');
+            if (cells[0].startsWith(QStringLiteral("n|")) && cells[0].endsWith(QStringLiteral("|0")))
+                details[cells[0].section(u'|', 1, 1).toLongLong()] = cells;
+            else if (cells[0] == QStringLiteral("s|SubTotal|General"))
+                subtotals << cells.value(2);
+            else if (cells[0] == QStringLiteral("s|Total|General"))
+                total = cells.value(2);
+            else if (cells.size() == 1)
+                header << cells[0].section(u'|', 1, 1);
+        }
+        QVERIFY2(header.contains(QStringLiteral("Empresa: ( 1) Matriz")), qPrintable(header.join(u'\n')));
+        QVERIFY(header.contains(QStringLiteral("Considerar Rede: Não")));
+        const QString amount = QStringLiteral("#,##0.00;-#,##0.00");
+        QFile csv(files[QStringLiteral("--csv")]);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList csvLines = QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(details.size(), csvLines.size() - 1);
+        for (const QString &line : csvLines.mid(1)) {
+            // the names here hold no comma after the first field that matters: code, then numbers from the end
+            const QStringList fields = line.split(u',');
+            const QStringList cells = details.value(fields[0].toLongLong());
+            QVERIFY2(!cells.isEmpty(), qPrintable(line));
+            const QStringList numbers = fields.mid(fields.size() - 6, 4); // TOTAL_FORNECEDOR, TOTAL, PART, CURVA
+            for (int column : {2, 3, 4}) {
+                const QString expected = numbers[column == 2 ? 0 : column - 1];
+                if (expected.isEmpty()) {
+                    QVERIFY2(cells.value(column).isEmpty(), qPrintable(line));
+                    continue;
+                }
+                const QStringList cell = cells.value(column).split(u'|');
+                QCOMPARE(cell.value(0), QStringLiteral("n"));
+                QCOMPARE(cell.value(1).toDouble(), expected.toDouble());
+                QCOMPARE(cell.value(2), amount);
+            }
+        }
+        QCOMPARE(subtotals, (QStringList{QStringLiteral("n|0|") + amount, QStringLiteral("n|700.5|") + amount,
+                                         QStringLiteral("n|199.5|") + amount, QStringLiteral("n|100|") + amount}));
+        QCOMPARE(total, QStringLiteral("n|1000|") + amount);
+
+        QFile rtf(files[QStringLiteral("--rtf")]);
+        QVERIFY(rtf.open(QIODevice::ReadOnly));
+        const QByteArray text = rtf.readAll();
+        QVERIFY(text.startsWith("{\\rtf1") && text.contains("Raz\\'e3o Social") && text.contains("\\trowd"));
+        const auto archive = report::ReadArchive(files[QStringLiteral("--archive")]);
+        QCOMPARE(archive->PageCount(), 2); // the list and its closing summary
+        QVERIFY(QFileInfo(files[QStringLiteral("--pdf")]).size() > 0);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -292,6 +369,15 @@ private slots:
         QTest::newRow("a socket") << (QStringList(base) << "--pdf" << m_dir.filePath(QStringLiteral("socket"))) << 2
                                         << "não é um arquivo comum, um FIFO nem um dispositivo de caracteres";
         // the CSV is complete before the PDF fails: an output set is all or nothing
+        QTest::newRow("spreadsheet into a folder") << (QStringList(base) << "--xlsx" << m_dir.path()) << 2 << "é uma pasta";
+        QTest::newRow("archive and PDF naming the same file")
+            << (QStringList(base) << "--pdf" << m_dir.filePath(QStringLiteral("mesmo")) << "--archive"
+                                  << m_dir.filePath(QStringLiteral("mesmo")))
+            << 2 << "--pdf e --archive indicam o mesmo arquivo";
+        QTest::newRow("rich text without a file name") << (QStringList(base) << "--rtf" << "") << 2
+                                                       << "Informe o nome do arquivo em --rtf.";
+        QTest::newRow("spreadsheet that fails after the CSV is written")
+            << (QStringList(base) << "--xlsx" << "/dev/full") << 1 << "Não foi possível gravar /dev/full";
         QTest::newRow("PDF that fails after the CSV is written")
             << (QStringList(base) << "--pdf" << "/dev/full") << 1 << "Não foi possível gravar /dev/full";
     }

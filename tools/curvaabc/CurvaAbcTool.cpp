@@ -1,12 +1,17 @@
 #include "CurvaAbcTool.h"
 #include "OutputSet.h"
 
+#include "forms/U_Preview.h"
 #include "reports/U_RCurvaABC_Fornecedor.h"
 #include "reports/U_ResumoCurvaABC.h"
 #include "report/Chart.h"
 
 #include "db/Database.h"
 #include "db/OdbcConnection.h"
+#include "report/Archive.h"
+#include "report/Layout.h"
+#include "report/Pipeline.h"
+#include "report/Report.h"
 #include "db/Query.h"
 #include "hostdb/HostDatabase.h"
 
@@ -25,7 +30,9 @@ namespace {
 const char *const kUsage =
     "Uso: curvaabc [--database PASTA | --odbc CONEXAO] --company N --from AAAA-MM-DD --to AAAA-MM-DD --a PCT --b PCT\n"
     "              [--network] [--user NOME] [--csv ARQUIVO] [--pdf ARQUIVO]\n"
-    "              [--compare-previous] [--chart ARQUIVO.svg|.png]\n"
+    "              [--compare-previous] [--chart ARQUIVO.svg|.png] [--xlsx ARQUIVO] [--rtf ARQUIVO]\n"
+    "              [--archive ARQUIVO]\n"
+    "       curvaabc --view-archive ARQUIVO\n"
     "  --database  pasta do banco de dados do host (padrão: o banco de demonstração)\n"
     "  --odbc      conexão ODBC a um servidor (cadeia de conexão ou DSN); o usuário é o da conexão\n"
     "  --company   código da empresa; 0 para todas as empresas\n"
@@ -36,7 +43,11 @@ const char *const kUsage =
     "  --csv       grava as linhas do resultado neste arquivo CSV\n"
     "  --pdf       grava o relatório impresso neste arquivo PDF\n"
     "  --compare-previous  compara as classes com as do período anterior de mesma duração\n"
-    "  --chart     grava o gráfico de Pareto da curva neste arquivo SVG ou PNG\n";
+    "  --chart     grava o gráfico de Pareto da curva neste arquivo SVG ou PNG\n"
+    "  --xlsx      grava o relatório nesta planilha XLSX (números como números)\n"
+    "  --rtf       grava o relatório neste arquivo de texto formatado RTF\n"
+    "  --archive   grava as páginas do relatório neste arquivo de relatório (.raf)\n"
+    "  --view-archive  mostra um arquivo de relatório na visualização\n";
 
 // The same texts as the parameter window's checks.
 // The session's default company when the host hands over no "DEFAULT COMPANY".
@@ -60,6 +71,22 @@ struct Options {
     QString pdf;
     bool comparePrevious = false;
     QString chart;
+    QString xlsx;
+    QString rtf;
+    QString archive;
+};
+
+// The outputs of the printed report, with the option that names each.
+struct ReportOutput {
+    const char *option;
+    QString Options::*file;
+    const char *written; // what the summary says
+};
+const ReportOutput kReportOutputs[] = {
+    {"--pdf", &Options::pdf, "PDF gravado em "},
+    {"--xlsx", &Options::xlsx, "Planilha gravada em "},
+    {"--rtf", &Options::rtf, "RTF gravado em "},
+    {"--archive", &Options::archive, "Arquivo de relatório gravado em "},
 };
 
 struct UsageError {
@@ -104,7 +131,8 @@ Options parse(const QStringList &args)
             (name == QLatin1String("--network") ? o.network : o.comparePrevious) = true;
             continue;
         }
-        static const QStringList withValue{"--database", "--odbc", "--company", "--from", "--to", "--a", "--b", "--user", "--csv", "--pdf", "--chart"};
+        static const QStringList withValue{"--database", "--odbc", "--company", "--from", "--to", "--a", "--b", "--user", "--csv", "--pdf", "--chart",
+                                           "--xlsx", "--rtf", "--archive"};
         if (!withValue.contains(name))
             throw UsageError{QStringLiteral("Opção desconhecida: %1").arg(args[i])};
         if (!inlineValue) {
@@ -141,15 +169,19 @@ Options parse(const QStringList &args)
             if (value.isEmpty())
                 throw UsageError{QStringLiteral("Informe o nome do arquivo em --csv.")};
             o.csv = value;
-        } else if (name == QLatin1String("--pdf")) {
-            if (value.isEmpty())
-                throw UsageError{QStringLiteral("Informe o nome do arquivo em --pdf.")};
-            o.pdf = value;
         } else if (name == QLatin1String("--chart")) {
             const QString suffix = QFileInfo(value).suffix().toLower();
             if (suffix != QLatin1String("svg") && suffix != QLatin1String("png"))
                 throw UsageError{QStringLiteral("O gráfico em --chart deve ser um arquivo .svg ou .png.")};
             o.chart = value;
+        } else {
+            for (const ReportOutput &output : kReportOutputs) {
+                if (name == QLatin1String(output.option)) {
+                    if (value.isEmpty())
+                        throw UsageError{QStringLiteral("Informe o nome do arquivo em %1.").arg(name)};
+                    o.*output.file = value;
+                }
+            }
         }
     }
     if (o.company < 0)
@@ -214,11 +246,37 @@ struct ClassTotal {
 
 } // namespace
 
+int ViewArchive(const QString &fileName, QTextStream &err)
+{
+    std::shared_ptr<report::TArchivedReport> archive;
+    try {
+        archive = report::ReadArchive(fileName);
+    } catch (const report::EReportError &e) {
+        err << "curvaabc: " << e.Message() << '\n';
+        err.flush();
+        return 2;
+    }
+    TF_Preview *preview = forms::CreateForm<TF_Preview>();
+    struct FreeOnExit {
+        TF_Preview *form;
+        ~FreeOnExit() { forms::Free(form); }
+    } release{preview};
+    preview->ExecuteArchive(std::move(archive));
+    return 0;
+}
+
 int Run(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
         out << kUsage;
         return 0;
+    }
+    if (!args.isEmpty() && args[0] == QLatin1String("--view-archive")) {
+        if (args.size() != 2 || args[1].isEmpty()) {
+            err << "curvaabc: " << QStringLiteral("Use --view-archive ARQUIVO, sem outras opções.") << '\n' << kUsage;
+            return 2;
+        }
+        return ViewArchive(args[1], err);
     }
     Options o;
     try {
@@ -235,6 +293,9 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             outputs.Add(QStringLiteral("--csv"), o.csv);
             outputs.Add(QStringLiteral("--pdf"), o.pdf);
             outputs.Add(QStringLiteral("--chart"), o.chart);
+            for (const ReportOutput &output : kReportOutputs)
+                if (output.file != &Options::pdf)
+                    outputs.Add(QLatin1String(output.option), o.*output.file);
         } catch (const OutputRefused &e) {
             err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
             return 2;
@@ -297,6 +358,9 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         // With the comparison the rows wait for their movement.
         std::vector<QStringList> pending;
         std::vector<TLinhaCurva> rows;
+        // The ranking runs once: what it returns feeds the summary, the CSV and every printed output.
+        report::TMemoryPipeline ranking;
+        ranking.Fields = q.FieldNames();
 
         QMap<QString, ClassTotal> classes;
         ClassTotal all;
@@ -309,6 +373,10 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             c.value += q.Fields(total).AsFloat();
             all.value += q.Fields(total).AsFloat();
             rows.push_back(LinhaAtual(q));
+            std::vector<QVariant> &kept = ranking.Rows.emplace_back();
+            kept.reserve(size_t(q.FieldCount()));
+            for (int i = 0; i < q.FieldCount(); ++i)
+                kept.push_back(q.Fields(i).Value());
             if (csv.isOpen()) {
                 QStringList cells;
                 for (int i = 0; i < q.FieldCount(); ++i)
@@ -350,7 +418,10 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
                 throw std::runtime_error(
                     QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv.errorString()).toStdString());
         }
-        if (outputs.Has(QStringLiteral("--pdf"))) {
+        bool printed = false;
+        for (const ReportOutput &output : kReportOutputs)
+            printed = printed || outputs.Has(QLatin1String(output.option));
+        if (printed) {
             // The printed header carries the logo of the session's company: the company the
             // ranking is for, or for every company the session's default one, as the window
             // shows it.
@@ -358,8 +429,18 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             setCompany.SQL << QStringLiteral("BEGIN ORVIX.PKG_ORVIX.SET_EMPRESA(:empresa); END;");
             setCompany.ParamByName(QStringLiteral("empresa")).SetAsFloat(o.company != 0 ? o.company : kDefaultCompany);
             setCompany.ExecSQL();
-            WriteReportPdf(outputs.File(QStringLiteral("--pdf")), o.company, o.from, o.to, *o.a, *o.b, o.network,
-                           o.comparePrevious);
+            // laid out once for every printed output
+            std::unique_ptr<report::TReport> printedReport = RelatorioCurvaABC(
+                &ranking, caption, o.company, o.from, o.to, *o.a, *o.b, o.network, o.comparePrevious);
+            const std::shared_ptr<const report::TDocument> document = printedReport->Produce();
+            if (outputs.Has(QStringLiteral("--pdf")))
+                printedReport->WriteFile(*document, report::TFileType::Pdf, outputs.File(QStringLiteral("--pdf")));
+            if (outputs.Has(QStringLiteral("--xlsx")))
+                printedReport->WriteFile(*document, report::TFileType::Xlsx, outputs.File(QStringLiteral("--xlsx")));
+            if (outputs.Has(QStringLiteral("--rtf")))
+                printedReport->WriteFile(*document, report::TFileType::Rtf, outputs.File(QStringLiteral("--rtf")));
+            if (outputs.Has(QStringLiteral("--archive")))
+                report::WriteArchive(*document, outputs.File(QStringLiteral("--archive")));
         }
         if (outputs.Has(QStringLiteral("--chart")))
             report::WriteChartPicture(DadosGrafico(rows, *o.a, *o.b), outputs.File(QStringLiteral("--chart")),
@@ -395,8 +476,9 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             summary << "CSV gravado em " << o.csv << '\n';
         if (outputs.Has(QStringLiteral("--chart")))
             summary << "Gráfico gravado em " << o.chart << '\n';
-        if (outputs.Has(QStringLiteral("--pdf")))
-            summary << "PDF gravado em " << o.pdf << '\n';
+        for (const ReportOutput &output : kReportOutputs)
+            if (outputs.Has(QLatin1String(output.option)))
+                summary << output.written << o.*output.file << '\n';
         summary.flush();
         return 0;
     } catch (const std::exception &e) {

@@ -11,4 +11,8 @@ namespace curvaabc {
 // output failed, 2 bad input (nothing is read or written then).
 int Run(const QStringList &args, QTextStream &out, QTextStream &err);
 
+// Shows a report archive in the preview window until it is closed (needs a QApplication).
+// Returns 0, or 2 with a message on err for a file that cannot be opened as an archive.
+int ViewArchive(const QString &fileName, QTextStream &err);
+
 } // namespace curvaabc

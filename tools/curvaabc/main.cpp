@@ -1,9 +1,12 @@
 #include "CurvaAbcTool.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -13,7 +16,12 @@ int main(int argc, char *argv[])
     // a reader of a FIFO or a pipe that goes away is a failed output, not a killed process that
     // leaves its staging files behind
     std::signal(SIGPIPE, SIG_IGN);
-    QGuiApplication app(argc, argv);
+    // Viewing an archive opens the preview window, which needs widgets.
+    bool view = false;
+    for (int i = 1; i < argc; ++i)
+        view = view || std::strcmp(argv[i], "--view-archive") == 0;
+    std::unique_ptr<QGuiApplication> app =
+        view ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     QStringList args = QCoreApplication::arguments();

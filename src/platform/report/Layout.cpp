@@ -266,7 +266,19 @@ private:
 
     void put(const TBand &band, double top, double height, int row, std::vector<QString> t, bool continued)
     {
-        m_doc.Pages().back().Bands.push_back(TPlacedBand{&band, top, height, row, continued, std::move(t)});
+        m_doc.Pages().back().Bands.push_back(TPlacedBand{&band, top, height, row, continued, std::move(t), {}});
+        if (continued)
+            return;
+        // the sums as numbers too, for the outputs that keep numbers as numbers
+        const auto &elements = band.Elements();
+        for (size_t i = 0; i < elements.size(); ++i) {
+            auto *c = dynamic_cast<const TDBCalc *>(elements[i].get());
+            if (!c)
+                continue;
+            std::vector<double> &sums = m_doc.Pages().back().Bands.back().Sums;
+            sums.resize(elements.size(), 0.0);
+            sums[i] = m_sums[size_t(m_calcSlotOf.value(c))];
+        }
     }
 
     void place(const TBand &band, int rowIndex)
@@ -429,13 +441,18 @@ void TDocument::AddRow(const std::vector<QVariant> &values)
     m_values.append(QList<QVariant>(values.begin(), values.end()));
 }
 
-QString TDocument::DataText(const TDBText &element, int row) const
+QVariant TDocument::FieldValue(const TDBText &element, int row) const
 {
     const int slot = m_slotOf.value(&element, -1);
     if (row < 0 || slot < 0 || m_fieldCount == 0)
-        return QString();
+        return QVariant();
     const size_t at = size_t(row) * size_t(m_fieldCount) + size_t(slot);
-    return at < size_t(m_values.size()) ? DisplayText(m_values[qsizetype(at)], element.DisplayFormat) : QString();
+    return at < size_t(m_values.size()) ? m_values[qsizetype(at)] : QVariant();
+}
+
+QString TDocument::DataText(const TDBText &element, int row) const
+{
+    return DisplayText(FieldValue(element, row), element.DisplayFormat);
 }
 
 bool TDocument::KeepsTexts(const TBand &band)
@@ -504,6 +521,11 @@ std::vector<TOutlineNode> Outline(const TDocument &document)
         pages.push_back(std::move(page));
     }
     return pages;
+}
+
+std::vector<TOutlineNode> TDocument::Outline() const
+{
+    return report::Outline(*this);
 }
 
 QString TDocument::SystemVariableText(const TSystemVariable &variable, int pageNo) const

@@ -37,6 +37,8 @@ struct TPlacedBand {
     // What painting cannot work out again, per element of the band: group sums as they stood
     // and word-wrapped texts as their lines (joined by '\n'). Empty for a band without such.
     std::vector<QString> Texts;
+    // Per element, the group sums as numbers; empty for a band without sums.
+    std::vector<double> Sums;
 };
 
 struct TPage {
@@ -59,6 +61,7 @@ public:
     // painter (a zoom) applies to everything drawn.
     void paintPage(int pageNo, QPainter &painter) const override;
     std::vector<TPageText> PageTexts(int pageNo) const override;
+    std::vector<TOutlineNode> Outline() const override;
 
     // The text of a system variable on a page.
     QString SystemVariableText(const TSystemVariable &variable, int pageNo) const;
@@ -67,6 +70,8 @@ public:
     QString TextOf(const TPlacedBand &placed, size_t element, int pageNo) const;
     // The text of a data element for a row, from the values kept while laying out.
     QString DataText(const TDBText &element, int row) const;
+    // The value itself (null when the element has no field or the row is none).
+    QVariant FieldValue(const TDBText &element, int row) const;
 
     // Used while laying out.
     void SetFields(const QHash<const TDBText *, int> &fieldSlots, int fieldCount);
@@ -92,12 +97,6 @@ QString DisplayText(const QVariant &value, const QString &format);
 // "Página n de m".
 QString PageDescription(int pageNo, int pageCount);
 
-// A node of the document's outline (bookmarks): its title and the page it leads to.
-struct TOutlineNode {
-    QString Title;
-    int Page = 1;
-    std::vector<TOutlineNode> Children;
-};
 // The outline: a node per page ("Página n"), holding a node per group that starts on it,
 // titled by the texts of the group header's first line ("Curva A").
 std::vector<TOutlineNode> Outline(const TDocument &document);

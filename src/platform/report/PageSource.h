@@ -18,6 +18,13 @@ struct TPageText {
     QRectF Box;
 };
 
+// A node of a document's outline (bookmarks): its title and the page it leads to.
+struct TOutlineNode {
+    QString Title;
+    int Page = 1;
+    std::vector<TOutlineNode> Children;
+};
+
 class TPageSource {
 public:
     virtual ~TPageSource() = default;
@@ -32,6 +39,8 @@ public:
         (void)pageNo;
         return {};
     }
+    // The outline of the pages; none for a source without one.
+    virtual std::vector<TOutlineNode> Outline() const { return {}; }
 };
 
 } // namespace report

@@ -1,6 +1,7 @@
 // One painting of a page for every device: screen, printer and PDF.
 
 #include "Chart.h"
+#include "Drawing.h"
 #include "Layout.h"
 #include "PdfEngine.h"
 #include "Report.h"
@@ -22,8 +23,7 @@ constexpr double kFitSlackMm = 0.35;
 
 class PagePainter {
 public:
-    PagePainter(QPainter &painter, double printableWidth)
-        : m_p(painter), m_width(printableWidth)
+    explicit PagePainter(QPainter &painter) : m_p(painter)
     {
         const QPaintDevice *device = painter.device();
         m_sx = device->logicalDpiX() / 25.4;
@@ -31,21 +31,20 @@ public:
         m_pdf = dynamic_cast<TPdfEngine *>(painter.paintEngine());
     }
 
-    QRectF rect(double left, double top, const TElement &e) const
+    QRectF rect(const QRectF &mm) const
     {
-        const double width = e.Width == kFullWidth ? m_width : e.Width;
-        return QRectF(left * m_sx, top * m_sy, width * m_sx, e.Height * m_sy);
+        return QRectF(mm.left() * m_sx, mm.top() * m_sy, mm.width() * m_sx, mm.height() * m_sy);
     }
 
     // The width of the text on this device, in device units.
-    double textWidth(const TTextElement &e, const QString &text)
+    double textWidth(const TDrawnItem &e, const QString &text)
     {
         if (m_pdf)
             return m_pdf->TextWidth(e.Font, text);
         return metricsFor(e).horizontalAdvance(text);
     }
 
-    void text(const TTextElement &e, const QRectF &box, const QString &text)
+    void text(const TDrawnItem &e, const QRectF &box, const QString &text)
     {
         if (text.isEmpty())
             return;
@@ -61,21 +60,20 @@ public:
                  [this](const QPointF &at, const QString &line) { m_p.drawText(at, line); });
     }
 
-    // The box of an element sized to its text: the right edge stays for a right-aligned
-    // element and for the page's own variables, else the left edge; either way the box stays
-    // within the printable width that starts at `left` (mm).
-    QRectF sizedToText(const TTextElement &e, const QRectF &box, const QString &text, double left)
+    // The box of an item sized to its text: the right edge stays when the item keeps it, else
+    // the left edge; either way the box stays within the item's printable area.
+    QRectF sizedToText(const TDrawnItem &e, const QRectF &box, const QString &text)
     {
         double widest = 0;
         for (const QString &line : text.split(u'\n'))
             widest = std::max(widest, textWidth(e, line));
         QRectF sized = box;
-        if (KeepsRightEdge(e))
+        if (e.KeepRightEdge)
             sized.setLeft(box.right() - widest);
         else
             sized.setWidth(widest);
-        const double areaLeft = left * m_sx;
-        const double areaRight = (left + m_width) * m_sx;
+        const double areaLeft = e.AreaLeft * m_sx;
+        const double areaRight = (e.AreaLeft + e.AreaWidth) * m_sx;
         if (sized.right() > areaRight)
             sized.moveRight(areaRight);
         if (sized.left() < areaLeft)
@@ -86,7 +84,7 @@ public:
         return sized;
     }
 
-    void line(const TLine &e, const QRectF &box)
+    void line(const TDrawnItem &e, const QRectF &box)
     {
         const double weight = e.Weight / 72.0 * 25.4 * m_sy;
         m_p.setPen(QPen(e.Color, weight, Qt::SolidLine, Qt::FlatCap));
@@ -107,7 +105,7 @@ public:
         }
     }
 
-    void image(const TImage &e, const QRectF &box)
+    void image(const TDrawnItem &e, const QRectF &box)
     {
         if (e.Picture.isNull())
             return;
@@ -128,7 +126,7 @@ public:
         m_p.restore();
     }
 
-    void checkBox(const TCheckBox &e, const QRectF &box)
+    void checkBox(const TDrawnItem &e, const QRectF &box)
     {
         const double side = std::min(box.width(), box.height());
         QRectF square(0, 0, side, side);
@@ -147,10 +145,10 @@ public:
         }
     }
 
-    void chart(const TParetoChart &e, const QRectF &box)
+    void chart(const TDrawnItem &e, const QRectF &box)
     {
         const TChartGeometry geometry =
-            ChartGeometry(e.Data, QRectF(box.left() / m_sx, box.top() / m_sy, box.width() / m_sx, box.height() / m_sy), e.Font);
+            ChartGeometry(e.Chart, QRectF(box.left() / m_sx, box.top() / m_sy, box.width() / m_sx, box.height() / m_sy), e.Font);
         const QTransform &world = m_p.worldTransform();
         PaintChart(geometry, m_p, m_sx, m_sy, e.Font, [this, &world](const QPointF &at, const QString &line, const QFont &font) {
             if (m_pdf) {
@@ -167,7 +165,7 @@ public:
 
 private:
     // Our own PDF device takes plain text directly: thousands of pages of short texts.
-    void pdfText(const TTextElement &e, const QRectF &box, const QString &text)
+    void pdfText(const TDrawnItem &e, const QRectF &box, const QString &text)
     {
         const QTransform &world = m_p.worldTransform();
         eachLine(e, box, text, m_pdf->Ascent(e.Font), m_pdf->LineSpacing(e.Font),
@@ -182,7 +180,7 @@ private:
     // the text, or its end when right-aligned), so no text runs over its neighbours; wrapped
     // lines already fit.
     template <class Width, class Draw>
-    void eachLine(const TTextElement &e, const QRectF &box, const QString &text, double ascent, double spacing,
+    void eachLine(const TDrawnItem &e, const QRectF &box, const QString &text, double ascent, double spacing,
                   Width width, Draw draw) const
     {
         const double slack = kFitSlackMm * m_sx;
@@ -229,52 +227,50 @@ private:
         return part;
     }
 
-    // Fonts are set up once per element and page: metrics of the painter's own device, so
-    // that right alignment meets the right edge at any resolution.
-    const QFontMetricsF &metricsFor(const TTextElement &e)
+    // Fonts are set up once per font and page: metrics of the painter's own device, so that
+    // right alignment meets the right edge at any resolution.
+    const QFontMetricsF &metricsFor(const TDrawnItem &e)
     {
-        if (m_current != &e) {
-            auto it = std::find_if(m_cache.begin(), m_cache.end(), [&](const auto &c) { return c.element == &e; });
+        if (m_index >= m_cache.size() || !(m_cache[m_index].key == e.Font)) {
+            auto it = std::find_if(m_cache.begin(), m_cache.end(), [&](const auto &c) { return c.key == e.Font; });
             if (it == m_cache.end()) {
                 QFont font = e.Font;
                 font.setHintingPreference(QFont::PreferNoHinting);
-                m_cache.push_back({&e, font, QFontMetricsF(font, m_p.device())});
+                m_cache.push_back({e.Font, font, QFontMetricsF(font, m_p.device())});
                 it = m_cache.end() - 1;
             }
-            m_current = &e;
-            m_font = it->font;
             m_index = size_t(it - m_cache.begin());
+            m_font = it->font;
         }
         return m_cache[m_index].metrics;
     }
 
     struct Cached {
-        const TTextElement *element;
+        QFont key;
         QFont font;
         QFontMetricsF metrics;
     };
 
     QPainter &m_p;
     TPdfEngine *m_pdf = nullptr;
-    double m_width;
     double m_sx = 1;
     double m_sy = 1;
     std::vector<Cached> m_cache;
-    const TTextElement *m_current = nullptr;
     QFont m_font;
-    size_t m_index = 0;
+    size_t m_index = size_t(-1);
 };
 
 } // namespace
 
-void TDocument::paintPage(int pageNo, QPainter &painter) const
+TPageDrawing DrawingOf(const TDocument &document, int pageNo)
 {
-    if (pageNo < 1 || pageNo > PageCount())
-        return;
-    painter.save();
-    PagePainter out(painter, m_printableWidth);
-    const double left = m_report->Margins.left();
-    for (const TPlacedBand &placed : m_pages[size_t(pageNo - 1)].Bands) {
+    TPageDrawing out;
+    if (pageNo < 1 || pageNo > document.PageCount())
+        return out;
+    const TReport &report = document.Report();
+    const double left = report.Margins.left();
+    const double printableWidth = report.PrintableWidth();
+    for (const TPlacedBand &placed : document.Pages()[size_t(pageNo - 1)].Bands) {
         const auto &elements = placed.Band->Elements();
         for (size_t i = 0; i < elements.size(); ++i) {
             const TElement &e = *elements[i];
@@ -282,58 +278,114 @@ void TDocument::paintPage(int pageNo, QPainter &painter) const
                 continue;
             if (placed.Continued && (i >= placed.Texts.size() || placed.Texts[i].isEmpty()))
                 continue;
-            QRectF box = out.rect(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top), e);
+            TDrawnItem item;
+            item.Box = QRectF(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top),
+                              e.Width == kFullWidth ? printableWidth : e.Width, e.Height);
             if (auto *text = dynamic_cast<const TTextElement *>(&e)) {
-                const QString shown = TextOf(placed, i, pageNo);
-                if (AutoSizes(*text) && !shown.isEmpty())
-                    box = out.sizedToText(*text, box, shown, left);
-                out.text(*text, box, shown);
+                item.Text = document.TextOf(placed, i, pageNo);
+                if (item.Text.isEmpty())
+                    continue;
+                item.Kind = TDrawnKind::Text;
+                item.Font = text->Font;
+                item.Alignment = text->Alignment;
+                item.Color = text->Color;
+                if (AutoSizes(*text)) {
+                    item.AutoSize = true;
+                    item.KeepRightEdge = KeepsRightEdge(*text);
+                    item.AreaLeft = left;
+                    item.AreaWidth = printableWidth;
+                }
+            } else if (auto *line = dynamic_cast<const TLine *>(&e)) {
+                item.Kind = TDrawnKind::Line;
+                item.Position = line->Position;
+                item.Weight = line->Weight;
+                item.Color = line->Color;
+            } else if (auto *image = dynamic_cast<const TImage *>(&e)) {
+                if (image->Picture.isNull())
+                    continue;
+                item.Kind = TDrawnKind::Image;
+                item.Picture = image->Picture;
+                item.Stretch = image->Stretch;
+                item.MaintainAspectRatio = image->MaintainAspectRatio;
+                item.Center = image->Center;
+            } else if (auto *check = dynamic_cast<const TCheckBox *>(&e)) {
+                item.Kind = TDrawnKind::CheckBox;
+                item.Checked = check->Checked;
+                item.Transparent = check->Transparent;
+                item.Color = check->Color;
+            } else if (auto *chart = dynamic_cast<const TParetoChart *>(&e)) {
+                item.Kind = TDrawnKind::Chart;
+                item.Chart = chart->Data;
+                item.Font = chart->Font;
+            } else {
+                continue;
             }
-            else if (auto *line = dynamic_cast<const TLine *>(&e))
-                out.line(*line, box);
-            else if (auto *image = dynamic_cast<const TImage *>(&e))
-                out.image(*image, box);
-            else if (auto *check = dynamic_cast<const TCheckBox *>(&e))
-                out.checkBox(*check, box);
-            else if (auto *chart = dynamic_cast<const TParetoChart *>(&e))
-                out.chart(*chart, box);
+            out.push_back(std::move(item));
+        }
+    }
+    return out;
+}
+
+void PaintDrawing(const TPageDrawing &drawing, QPainter &painter)
+{
+    painter.save();
+    PagePainter out(painter);
+    for (const TDrawnItem &item : drawing) {
+        QRectF box = out.rect(item.Box);
+        switch (item.Kind) {
+        case TDrawnKind::Text:
+            if (item.AutoSize && !item.Text.isEmpty())
+                box = out.sizedToText(item, box, item.Text);
+            out.text(item, box, item.Text);
+            break;
+        case TDrawnKind::Line:
+            out.line(item, box);
+            break;
+        case TDrawnKind::Image:
+            out.image(item, box);
+            break;
+        case TDrawnKind::CheckBox:
+            out.checkBox(item, box);
+            break;
+        case TDrawnKind::Chart:
+            out.chart(item, box);
+            break;
         }
     }
     painter.restore();
 }
 
+void TDocument::paintPage(int pageNo, QPainter &painter) const
+{
+    PaintDrawing(DrawingOf(*this, pageNo), painter);
+}
+
 std::vector<TPageText> TDocument::PageTexts(int pageNo) const
 {
+    return TextsOf(DrawingOf(*this, pageNo));
+}
+
+std::vector<TPageText> TextsOf(const TPageDrawing &drawing)
+{
     std::vector<TPageText> out;
-    if (pageNo < 1 || pageNo > PageCount())
-        return out;
-    const double left = m_report->Margins.left();
-    for (const TPlacedBand &placed : m_pages[size_t(pageNo - 1)].Bands) {
-        const auto &elements = placed.Band->Elements();
-        for (size_t i = 0; i < elements.size(); ++i) {
-            const TElement &e = *elements[i];
-            if (!e.Visible || !dynamic_cast<const TTextElement *>(&e))
-                continue;
-            QString text = TextOf(placed, i, pageNo);
-            if (text.isEmpty())
-                continue;
-            const double width = e.Width == kFullWidth ? m_printableWidth : e.Width;
-            QRectF box(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top), width, e.Height);
-            // The box of the printed text itself, within the element's, by its alignment.
-            const auto &textElement = static_cast<const TTextElement &>(e);
-            double textWidth = 0;
-            const QStringList lines = text.split(u'\n');
-            for (const QString &line : lines)
-                textWidth = std::max(textWidth, TextWidthMm(textElement.Font, line));
-            textWidth = std::min(textWidth, width);
-            if (textElement.Alignment == TAlignment::Right)
-                box.setLeft(box.right() - textWidth);
-            else if (textElement.Alignment == TAlignment::Center)
-                box.setLeft(box.left() + (width - textWidth) / 2);
-            box.setWidth(textWidth);
-            box.setHeight(std::max(box.height(), lines.size() * LineHeightMm(textElement.Font)));
-            out.push_back({std::move(text), box});
-        }
+    for (const TDrawnItem &item : drawing) {
+        if (item.Kind != TDrawnKind::Text)
+            continue;
+        // The box of the printed text itself, within the element's, by its alignment.
+        QRectF box = item.Box;
+        const double width = box.width();
+        double textWidth = 0;
+        const QStringList lines = item.Text.split(u'\n');
+        for (const QString &line : lines)
+            textWidth = std::max(textWidth, TextWidthMm(item.Font, line));
+        textWidth = std::min(textWidth, width);
+        if (item.Alignment == TAlignment::Right)
+            box.setLeft(box.right() - textWidth);
+        else if (item.Alignment == TAlignment::Center)
+            box.setLeft(box.left() + (width - textWidth) / 2);
+        box.setWidth(textWidth);
+        box.setHeight(std::max(box.height(), lines.size() * LineHeightMm(item.Font)));
+        out.push_back({item.Text, box});
     }
     return out;
 }

@@ -1,16 +1,16 @@
 #include "Report.h"
 
+#include "Archive.h"
 #include "Layout.h"
 #include "PdfDevice.h"
+#include "PrintDialog.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
-#include <QStandardPaths>
 #include <QPainter>
 #include <QPageRanges>
-#include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
 
 namespace report {
 
@@ -26,23 +26,6 @@ void ensureFonts()
     (void)done;
 }
 
-bool showPrintDialog(QPrinter &printer, int pageCount)
-{
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setWindowTitle(QStringLiteral("Imprimir"));
-    dialog.setMinMax(1, pageCount);
-    dialog.setFromTo(1, pageCount);
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange
-                      | QAbstractPrintDialog::PrintShowPageSize);
-    // Printing to a file offers "Report.pdf" in the user's documents folder. The printer's own
-    // output file stays unset, which would otherwise make the file the default output.
-    if (printer.outputFileName().isEmpty()) {
-        if (auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
-            fileName->setText(DefaultPdfFileName(printer.docName()));
-    }
-    return dialog.exec() == QDialog::Accepted;
-}
-
 PrintSetupSeam &printSeam()
 {
     static PrintSetupSeam seam;
@@ -55,7 +38,7 @@ QPageLayout pageLayoutOf(const TReport &report)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void paintPages(const TDocument &document, QPagedPaintDevice &device, const std::function<bool(int)> &wanted)
+void paintPages(const TPageSource &document, QPagedPaintDevice &device, const std::function<bool(int)> &wanted)
 {
     QPainter painter;
     bool started = false;
@@ -75,15 +58,56 @@ void paintPages(const TDocument &document, QPagedPaintDevice &device, const std:
         throw EReportError(QStringLiteral("Não foi possível concluir a impressão do relatório."));
 }
 
+void setUpPrinter(QPrinter &printer, const QString &documentName, const QPageLayout &layout)
+{
+    printer.setDocName(documentName);
+    printer.setCreator(QStringLiteral("Curva ABC"));
+    printer.setFullPage(true);
+    printer.setPageLayout(layout);
+}
+
+// The dialog (or the seam) decides; false when cancelled.
+bool choose(TPrintSetup &setup)
+{
+    setup.FileName = ExpandFileName(setup.FileName);
+    setup.ArchiveFileName = ExpandFileName(setup.ArchiveFileName);
+    const PrintSetupSeam &seam = printSeam();
+    return seam ? seam(setup) : ShowPrintDialog(setup, QApplication::activeWindow());
+}
+
+void printPages(const TPageSource &pages, QPrinter &printer, const QPageLayout &layout)
+{
+    // The dialog may have chosen other paper; the report keeps its own page setup.
+    printer.setFullPage(true);
+    printer.setPageLayout(layout);
+    const QPageRanges ranges = printer.pageRanges();
+    paintPages(pages, printer, [&](int page) { return ranges.isEmpty() || ranges.contains(page); });
+}
+
 } // namespace
 
-QString DefaultPdfFileName(const QString &documentName)
+QString FileTypeExtension(TFileType type)
 {
+    switch (type) {
+    case TFileType::Xlsx: return QStringLiteral("xlsx");
+    case TFileType::Rtf: return QStringLiteral("rtf");
+    case TFileType::Pdf: break;
+    }
+    return QStringLiteral("pdf");
+}
+
+QString ExpandFileName(const QString &fileName)
+{
+    static const QString documents = QStringLiteral("($MyDocuments)");
+    if (!fileName.startsWith(documents))
+        return fileName;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    const QString name = documentName.isEmpty() ? QStringLiteral("Report") : documentName;
-    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+    QString rest = fileName.mid(documents.size());
+    while (rest.startsWith(u'/') || rest.startsWith(u'\\'))
+        rest.remove(0, 1);
+    return QDir(folder).filePath(rest);
 }
 
 PrintSetupSeam SetPrintSetupSeam(PrintSetupSeam seam)
@@ -199,18 +223,24 @@ bool TReport::Print()
 {
     std::shared_ptr<const TDocument> document = Produce();
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(DocumentName);
-    printer.setCreator(QStringLiteral("Curva ABC"));
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(*this));
-    const PrintSetupSeam &seam = printSeam();
-    const bool accepted = seam ? seam(printer, document->PageCount()) : showPrintDialog(printer, document->PageCount());
-    if (!accepted)
+    setUpPrinter(printer, DocumentName, pageLayoutOf(*this));
+    TPrintSetup setup{printer, document->PageCount()};
+    setup.FileType = TextFileType;
+    setup.FileName = TextFileName;
+    setup.ArchiveFileName = ArchiveFileName;
+    if (!choose(setup))
         return false;
-    // The dialog may have chosen other paper; the report keeps its own page setup.
-    printer.setFullPage(true);
-    printer.setPageLayout(pageLayoutOf(*this));
-    PrintDocument(*document, printer, 1, document->PageCount());
+    switch (setup.Output) {
+    case TPrintOutput::Printer:
+        printPages(*document, printer, pageLayoutOf(*this));
+        break;
+    case TPrintOutput::File:
+        WriteFile(*document, setup.FileType, setup.FileName);
+        break;
+    case TPrintOutput::Archive:
+        WriteArchive(*document, setup.ArchiveFileName);
+        break;
+    }
     return true;
 }
 
@@ -222,21 +252,72 @@ void PrintDocument(const TDocument &document, QPrinter &printer, int fromPage, i
     });
 }
 
-void TReport::PrintToPdf(const QString &fileName)
+void WritePdf(const TPageSource &pages, const QString &fileName, const QString &title, const QString &author)
 {
-    std::shared_ptr<const TDocument> document = Produce();
-    TPdfDevice device(PageSizeMm());
-    device.Open(fileName, Title.isEmpty() ? DocumentName : Title);
-    device.SetAuthor(Author);
-    device.SetOutline(Outline(*document));
+    TPdfDevice device(pages.PageSizeMm());
+    device.Open(fileName, title);
+    device.SetAuthor(author);
+    device.SetOutline(pages.Outline());
     QPainter painter(&device);
-    for (int page = 1; page <= document->PageCount(); ++page) {
+    for (int page = 1; page <= pages.PageCount(); ++page) {
         if (page > 1)
             device.NewPage();
-        document->paintPage(page, painter);
+        pages.paintPage(page, painter);
     }
     painter.end();
     device.Close();
+}
+
+void TReport::PrintToPdf(const QString &fileName)
+{
+    std::shared_ptr<const TDocument> document = Produce();
+    WritePdf(*document, fileName, Title.isEmpty() ? DocumentName : Title, Author);
+}
+
+void TReport::WriteFile(const TDocument &document, TFileType type, const QString &fileName) const
+{
+    switch (type) {
+    case TFileType::Pdf:
+        WritePdf(document, fileName, Title.isEmpty() ? DocumentName : Title, Author);
+        break;
+    case TFileType::Xlsx:
+        WriteXlsx(document, fileName, XLSXSettings);
+        break;
+    case TFileType::Rtf:
+        WriteRtf(document, fileName, RTFSettings);
+        break;
+    }
+}
+
+bool PrintArchive(const TArchivedReport &archive)
+{
+    // a landscape page is the portrait paper turned
+    const bool landscape = archive.PageSize.width() > archive.PageSize.height();
+    const QPageLayout layout(QPageSize(landscape ? archive.PageSize.transposed() : archive.PageSize, QPageSize::Millimeter),
+                             landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                             QPageLayout::Millimeter);
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, archive.DocumentName, layout);
+    TPrintSetup setup{printer, archive.PageCount()};
+    setup.FileName = QStringLiteral("($MyDocuments)/Report.pdf");
+    setup.ArchiveFileName = QStringLiteral("($MyDocuments)/ReportArchive.raf");
+    setup.OffersTables = false;
+    if (!choose(setup))
+        return false;
+    switch (setup.Output) {
+    case TPrintOutput::Printer:
+        printPages(archive, printer, layout);
+        break;
+    case TPrintOutput::File:
+        if (setup.FileType != TFileType::Pdf)
+            throw EReportError(QStringLiteral("Um relatório aberto de arquivo só pode ser gravado em PDF."));
+        WritePdf(archive, setup.FileName, archive.Title.isEmpty() ? archive.DocumentName : archive.Title, archive.Author);
+        break;
+    case TPrintOutput::Archive:
+        WriteArchive(archive, setup.ArchiveFileName);
+        break;
+    }
+    return true;
 }
 
 } // namespace report

@@ -5,8 +5,11 @@
 // attached viewer), the printer through the print dialog, or a PDF file.
 
 #include "Elements.h"
+#include "PageSource.h"
 #include "Pipeline.h"
 #include "ReportError.h"
+#include "RtfWriter.h"
+#include "XlsxWriter.h"
 
 #include <QDateTime>
 #include <QMarginsF>
@@ -15,8 +18,10 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class QPrinter;
@@ -78,15 +83,55 @@ public:
     virtual void ReportDestroyed() = 0;
 };
 
-// Lets tests (and the command-line tool) set up the printer instead of the print dialog:
-// return false to cancel. The default shows the print dialog, with a page range and printing
-// to a PDF file offered.
-using PrintSetupSeam = std::function<bool(QPrinter &printer, int pageCount)>;
+// Where printing sends a produced report.
+enum class TPrintOutput { Printer, File, Archive };
+// The types of file the print dialog offers; the file name's extension follows the type.
+enum class TFileType { Pdf, Xlsx, Rtf };
+QString FileTypeExtension(TFileType type); // "pdf", "xlsx", "rtf"
+
+// What the print dialog decides: the output, and for a file or an archive its name; for the
+// printer, the printer set up (page range, copies, printing to a PDF file).
+struct TPrintSetup {
+    TPrintSetup(QPrinter &printer, int pageCount) : Printer(printer), PageCount(pageCount) {}
+    QPrinter &Printer;
+    int PageCount = 0;
+    TPrintOutput Output = TPrintOutput::Printer;
+    TFileType FileType = TFileType::Pdf;
+    QString FileName;        // for a file: the default is the report's TextFileName
+    QString ArchiveFileName; // for an archive: the default is the report's ArchiveFileName
+    // Spreadsheet and rich text need the report's rows; pages read back from an archive offer
+    // only the PDF file.
+    bool OffersTables = true;
+};
+
+// Lets tests (and tools) decide instead of the print dialog: return false to cancel. A seam
+// may take the whole setup, or (for the printer alone) the printer and the page count. The
+// default shows the print dialog: the choice of output first, then, for the printer, the
+// printer dialog with a page range.
+class PrintSetupSeam {
+public:
+    PrintSetupSeam() = default;
+    PrintSetupSeam(std::nullptr_t) {}
+    template <class F>
+        requires std::is_invocable_r_v<bool, F &, TPrintSetup &>
+    PrintSetupSeam(F f) : m_seam(std::move(f)) {}
+    template <class F>
+        requires(!std::is_invocable_r_v<bool, F &, TPrintSetup &> && std::is_invocable_r_v<bool, F &, QPrinter &, int>)
+    PrintSetupSeam(F f)
+        : m_seam([f = std::move(f)](TPrintSetup &setup) mutable { return f(setup.Printer, setup.PageCount); })
+    {
+    }
+    explicit operator bool() const { return bool(m_seam); }
+    bool operator()(TPrintSetup &setup) const { return m_seam(setup); }
+
+private:
+    std::function<bool(TPrintSetup &)> m_seam;
+};
 PrintSetupSeam SetPrintSetupSeam(PrintSetupSeam seam);
 
-// The file the print dialog offers for printing to a file: the document's name with ".pdf" in
-// the user's documents folder (the home folder when there is none).
-QString DefaultPdfFileName(const QString &documentName);
+// "($MyDocuments)" at the start of a file name stands for the user's documents folder (the
+// home folder when there is none).
+QString ExpandFileName(const QString &fileName);
 
 class TReport : public QObject {
     Q_OBJECT
@@ -106,6 +151,12 @@ public:
     QPageLayout::Orientation Orientation = QPageLayout::Portrait;
     QMarginsF Margins{6.35, 6.35, 6.35, 6.35}; // mm: left, top, right, bottom
     TDataPipeline *DataPipeline = nullptr;
+    // The outputs the print dialog offers besides the printer.
+    TFileType TextFileType = TFileType::Pdf;
+    QString TextFileName = QStringLiteral("($MyDocuments)/Report.pdf");
+    QString ArchiveFileName = QStringLiteral("($MyDocuments)/ReportArchive.raf");
+    TSpreadsheetSettings XLSXSettings;
+    TRtfSettings RTFSettings;
     // Runs each time the report is produced, before the first row is read.
     std::function<void(TReport &sender)> BeforePrint;
 
@@ -141,6 +192,8 @@ public:
     bool Print();
     // Writes a PDF file directly, without any dialog.
     void PrintToPdf(const QString &fileName);
+    // Writes a produced report (of this report) to a file of the type, without any dialog.
+    void WriteFile(const TDocument &document, TFileType type, const QString &fileName) const;
 
     void SetScreenDevice(TScreenDevice *device) { m_screen = device; }
     TScreenDevice *ScreenDevice() const { return m_screen; }
@@ -158,5 +211,14 @@ private:
 // Paints the chosen pages (1-based, inclusive) of a produced report on a printer or any paint
 // device that QPrinter stands for; the printer's page layout is set from the report.
 void PrintDocument(const TDocument &document, QPrinter &printer, int fromPage, int toPage);
+
+// Writes pages to a PDF file through our own PDF writer, with the title and author in its
+// document information and the pages' outline as its bookmarks.
+void WritePdf(const TPageSource &pages, const QString &fileName, const QString &title, const QString &author);
+
+class TArchivedReport;
+// The print dialog (or its seam) for pages read back from an archive: the printer, a PDF file
+// or another archive. Returns false when the dialog was cancelled.
+bool PrintArchive(const TArchivedReport &archive);
 
 } // namespace report

@@ -1,5 +1,6 @@
 #include "Viewer.h"
 
+#include "Archive.h"
 #include "Layout.h"
 
 #include <QPaintEvent>
@@ -49,11 +50,24 @@ void TViewer::SetReport(TReport *report)
     if (m_report && m_report->ScreenDevice() == this)
         m_report->SetScreenDevice(nullptr);
     m_report = report;
+    m_archive.reset();
     m_pages.reset();
     m_match.reset();
     if (report)
         report->SetScreenDevice(this);
     setPage(0);
+}
+
+void TViewer::SetArchive(std::shared_ptr<const TArchivedReport> archive)
+{
+    SetReport(nullptr);
+    m_archive = archive;
+    m_pages = std::move(archive);
+    updateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    m_page = 0;
+    setPage(m_pages && m_pages->PageCount() > 0 ? 1 : 0);
 }
 
 void TViewer::FirstPage() { GotoPage(1); }
@@ -99,14 +113,17 @@ bool TViewer::FindText(const QString &text)
 
 void TViewer::Print()
 {
-    if (!m_report)
+    if (!m_report && !m_archive)
         throw EReportError(QStringLiteral("Não há relatório para imprimir."));
     setStatus(QStringLiteral("Imprimindo..."));
     struct Restore {
         TViewer *viewer;
         ~Restore() { viewer->setStatus(viewer->pageStatus()); }
     } restore{this};
-    m_report->Print();
+    if (m_report)
+        m_report->Print();
+    else
+        PrintArchive(*m_archive);
 }
 
 QString TViewer::pageStatus() const

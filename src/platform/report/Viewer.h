@@ -18,6 +18,8 @@ class QScrollBar;
 
 namespace report {
 
+class TArchivedReport;
+
 enum TZoomSetting { zsWholePage, zsPageWidth, zs100Percent, zsPercentage };
 
 // A scroll bar as the host steers it: positions, range and increment in whole pixels. The
@@ -43,6 +45,8 @@ public:
 
     // Attaching makes the viewer the report's screen device.
     void SetReport(TReport *report);
+    // Shows pages read back from an archive, in place of a report.
+    void SetArchive(std::shared_ptr<const TArchivedReport> archive);
     TReport *Report() const { return m_report; }
 
     void FirstPage();
@@ -51,7 +55,7 @@ public:
     void LastPage();
     // Pages count from 1; a number outside the report goes to the nearest page.
     void GotoPage(int pageNo);
-    // Prints the report shown, through its print dialog.
+    // Prints the report (or the archive) shown, through the print dialog.
     void Print();
 
     // Finds a text in the pages, without regard to case or accents: a new text from the
@@ -109,6 +113,7 @@ private:
     QSizeF pageSizeMm() const;
 
     QPointer<TReport> m_report;
+    std::shared_ptr<const TArchivedReport> m_archive;
     std::shared_ptr<const TPageSource> m_pages;
     int m_page = 0;
     QString m_status;

@@ -1,0 +1,509 @@
+#include "Archive.h"
+
+#include "Layout.h"
+#include "Report.h"
+#include "ReportError.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace report {
+
+namespace {
+
+constexpr char kMagic[8] = {'R', 'p', 't', 'A', 'r', 'c', 'h', '\x1a'};
+constexpr qsizetype kHeaderSize = 8 + 2 + 4;
+// Far beyond any paper: a measure outside it is a damaged file, not a page.
+constexpr double kMaxMm = 100000.0;
+constexpr int kMaxImageSide = 20000;
+
+enum : quint8 { kText = 0, kLine = 1, kImage = 2, kCheckBox = 3, kChart = 4 };
+
+class Writer {
+public:
+    void u8(quint8 v) { m_out.append(char(v)); }
+    void u16(quint16 v) { put(v, 2); }
+    void u32(quint32 v) { put(v, 4); }
+    void f64(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        put(bits, 8);
+    }
+    void bytes(const QByteArray &b)
+    {
+        u32(quint32(b.size()));
+        m_out.append(b);
+    }
+    void str(const QString &s) { bytes(s.toUtf8()); }
+    QByteArray &data() { return m_out; }
+
+private:
+    void put(quint64 v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            m_out.append(char((v >> (8 * i)) & 0xff));
+    }
+    QByteArray m_out;
+};
+
+struct Damaged {};
+
+class Reader {
+public:
+    Reader(const char *data, qsizetype size) : m_p(data), m_end(data + size) {}
+    qsizetype left() const { return m_end - m_p; }
+    quint8 u8() { return quint8(get(1)); }
+    quint16 u16() { return quint16(get(2)); }
+    quint32 u32() { return quint32(get(4)); }
+    double f64()
+    {
+        const quint64 bits = get(8);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v))
+            throw Damaged{};
+        return v;
+    }
+    double mm()
+    {
+        const double v = f64();
+        if (std::abs(v) > kMaxMm)
+            throw Damaged{};
+        return v;
+    }
+    QByteArray bytes()
+    {
+        const quint32 n = u32();
+        need(n);
+        QByteArray out(m_p, qsizetype(n));
+        m_p += n;
+        return out;
+    }
+    QString str() { return QString::fromUtf8(bytes()); }
+    // A count of things each at least `minimum` bytes long must fit in what is left.
+    quint32 count(qsizetype minimum)
+    {
+        const quint32 n = u32();
+        if (minimum > 0 && qsizetype(n) > left() / minimum)
+            throw Damaged{};
+        return n;
+    }
+
+private:
+    void need(qsizetype n) const
+    {
+        if (n < 0 || n > left())
+            throw Damaged{};
+    }
+    quint64 get(int n)
+    {
+        need(n);
+        quint64 v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= quint64(quint8(m_p[i])) << (8 * i);
+        m_p += n;
+        return v;
+    }
+    const char *m_p;
+    const char *m_end;
+};
+
+QString fontKey(const QFont &f)
+{
+    return QStringLiteral("%1|%2|%3%4%5").arg(f.family()).arg(f.pointSizeF()).arg(f.bold()).arg(f.italic()).arg(f.underline());
+}
+
+constexpr int kMaxOutlineDepth = 8;
+
+// What an archive keeps besides its pages.
+struct Heading {
+    QString documentName;
+    QString title;
+    QString author;
+    QDateTime producedAt;
+    QSizeF pageSize;
+};
+
+void writeOutline(Writer &out, const std::vector<TOutlineNode> &nodes, int depth)
+{
+    if (depth >= kMaxOutlineDepth) {
+        out.u32(0);
+        return;
+    }
+    out.u32(quint32(nodes.size()));
+    for (const TOutlineNode &node : nodes) {
+        out.str(node.Title);
+        out.u32(quint32(node.Page));
+        writeOutline(out, node.Children, depth + 1);
+    }
+}
+
+QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<TPageDrawing(int)> &drawingOf,
+                     const std::vector<TOutlineNode> &outline)
+{
+    std::vector<TPageDrawing> pages;
+    pages.reserve(size_t(pageCount));
+    for (int page = 1; page <= pageCount; ++page)
+        pages.push_back(drawingOf(page));
+
+    // fonts and pictures are kept once, however many items use them
+    std::vector<QFont> fonts;
+    QHash<QString, quint32> fontIndex;
+    std::vector<QByteArray> images;
+    QHash<qint64, quint32> imageIndex;
+    for (const TPageDrawing &page : pages) {
+        for (const TDrawnItem &item : page) {
+            if (item.Kind == TDrawnKind::Text || item.Kind == TDrawnKind::Chart) {
+                const QString key = fontKey(item.Font);
+                if (!fontIndex.contains(key)) {
+                    fontIndex.insert(key, quint32(fonts.size()));
+                    fonts.push_back(item.Font);
+                }
+            } else if (item.Kind == TDrawnKind::Image && !imageIndex.contains(item.Picture.cacheKey())) {
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                if (!item.Picture.save(&buffer, "PNG"))
+                    throw EReportError(QStringLiteral("Não foi possível gravar uma imagem do relatório no arquivo."));
+                imageIndex.insert(item.Picture.cacheKey(), quint32(images.size()));
+                images.push_back(png);
+            }
+        }
+    }
+
+    Writer body;
+    body.str(heading.documentName);
+    body.str(heading.producedAt.toString(Qt::ISODate));
+    body.str(heading.title);
+    body.str(heading.author);
+    body.f64(heading.pageSize.width());
+    body.f64(heading.pageSize.height());
+    body.u32(quint32(fonts.size()));
+    for (const QFont &f : fonts) {
+        body.str(f.family());
+        body.f64(f.pointSizeF());
+        body.u8(quint8((f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0)));
+    }
+    body.u32(quint32(images.size()));
+    for (const QByteArray &png : images)
+        body.bytes(png);
+    body.u32(quint32(pages.size()));
+    for (const TPageDrawing &page : pages) {
+        body.u32(quint32(page.size()));
+        for (const TDrawnItem &item : page) {
+            body.u8(quint8(item.Kind));
+            body.f64(item.Box.left());
+            body.f64(item.Box.top());
+            body.f64(item.Box.width());
+            body.f64(item.Box.height());
+            body.u32(item.Color.rgba());
+            switch (item.Kind) {
+            case TDrawnKind::Text:
+                body.u32(fontIndex.value(fontKey(item.Font)));
+                body.u8(quint8(item.Alignment == TAlignment::Left ? 0 : item.Alignment == TAlignment::Center ? 1 : 2));
+                body.str(item.Text);
+                body.u8(quint8((item.AutoSize ? 1 : 0) | (item.KeepRightEdge ? 2 : 0)));
+                if (item.AutoSize) {
+                    body.f64(item.AreaLeft);
+                    body.f64(item.AreaWidth);
+                }
+                break;
+            case TDrawnKind::Line:
+                body.u8(quint8(item.Position));
+                body.f64(item.Weight);
+                break;
+            case TDrawnKind::Image:
+                body.u32(imageIndex.value(item.Picture.cacheKey()));
+                body.u8(quint8((item.Stretch ? 1 : 0) | (item.MaintainAspectRatio ? 2 : 0) | (item.Center ? 4 : 0)));
+                break;
+            case TDrawnKind::CheckBox:
+                body.u8(quint8((item.Checked ? 1 : 0) | (item.Transparent ? 2 : 0)));
+                break;
+            case TDrawnKind::Chart:
+                body.u32(fontIndex.value(fontKey(item.Font)));
+                body.f64(item.Chart.ThresholdA);
+                body.f64(item.Chart.ThresholdB);
+                body.u32(quint32(item.Chart.Points.size()));
+                for (const TParetoPoint &point : item.Chart.Points) {
+                    body.f64(point.Share);
+                    body.f64(point.Cumulative);
+                    body.str(point.Class);
+                }
+                break;
+            }
+        }
+    }
+    writeOutline(body, outline, 0);
+
+    Writer file;
+    file.data().append(kMagic, sizeof kMagic);
+    file.u16(kArchiveVersion);
+    file.u32(quint32(body.data().size()));
+    file.data().append(body.data());
+    file.u32(Crc32(body.data().constData(), body.data().size()));
+    return file.data();
+}
+
+void save(const QByteArray &bytes, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EReportError(
+            QStringLiteral("Não foi possível gravar o arquivo de relatório \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+QImage decodeImage(const QByteArray &png)
+{
+    QBuffer buffer;
+    buffer.setData(png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide)
+        throw Damaged{};
+    QImage image = reader.read();
+    if (image.isNull())
+        throw Damaged{};
+    return image;
+}
+
+std::vector<TOutlineNode> readOutline(Reader &in, int pageCount, int depth)
+{
+    std::vector<TOutlineNode> nodes(in.count(4 + 4 + 4));
+    if (depth >= kMaxOutlineDepth && !nodes.empty())
+        throw Damaged{};
+    for (TOutlineNode &node : nodes) {
+        node.Title = in.str();
+        const quint32 page = in.u32();
+        if (page < 1 || page > quint32(pageCount))
+            throw Damaged{};
+        node.Page = int(page);
+        node.Children = readOutline(in, pageCount, depth + 1);
+    }
+    return nodes;
+}
+
+std::shared_ptr<TArchivedReport> parseBody(Reader &in)
+{
+    auto archive = std::make_shared<TArchivedReport>();
+    archive->DocumentName = in.str();
+    archive->ProducedAt = QDateTime::fromString(in.str(), Qt::ISODate);
+    archive->Title = in.str();
+    archive->Author = in.str();
+    const double width = in.mm();
+    const double height = in.mm();
+    if (width < 1 || height < 1)
+        throw Damaged{};
+    archive->PageSize = QSizeF(width, height);
+
+    std::vector<QFont> fonts(in.count(4 + 8 + 1));
+    for (QFont &font : fonts) {
+        font = QFont(in.str());
+        const double points = in.f64();
+        if (points <= 0 || points > 1000)
+            throw Damaged{};
+        font.setPointSizeF(points);
+        const quint8 style = in.u8();
+        if (style > 7)
+            throw Damaged{};
+        font.setBold(style & 1);
+        font.setItalic(style & 2);
+        font.setUnderline(style & 4);
+    }
+    std::vector<QImage> images(in.count(4));
+    for (QImage &image : images)
+        image = decodeImage(in.bytes());
+
+    constexpr qsizetype kSmallestItem = 1 + 4 * 8 + 4 + 1;
+    archive->Pages.resize(in.count(4));
+    for (TPageDrawing &page : archive->Pages) {
+        page.resize(in.count(kSmallestItem));
+        for (TDrawnItem &item : page) {
+            const quint8 kind = in.u8();
+            const double left = in.mm(), top = in.mm(), w = in.mm(), h = in.mm();
+            item.Box = QRectF(left, top, w, h);
+            item.Color = QColor::fromRgba(in.u32());
+            switch (kind) {
+            case kText: {
+                item.Kind = TDrawnKind::Text;
+                const quint32 font = in.u32();
+                if (font >= fonts.size())
+                    throw Damaged{};
+                item.Font = fonts[font];
+                const quint8 alignment = in.u8();
+                if (alignment > 2)
+                    throw Damaged{};
+                item.Alignment = alignment == 0 ? TAlignment::Left : alignment == 1 ? TAlignment::Center : TAlignment::Right;
+                item.Text = in.str();
+                const quint8 flags = in.u8();
+                if (flags > 3)
+                    throw Damaged{};
+                item.AutoSize = flags & 1;
+                item.KeepRightEdge = flags & 2;
+                if (item.AutoSize) {
+                    item.AreaLeft = in.mm();
+                    item.AreaWidth = in.mm();
+                    if (item.AreaWidth < 0)
+                        throw Damaged{};
+                }
+                break;
+            }
+            case kLine: {
+                item.Kind = TDrawnKind::Line;
+                const quint8 position = in.u8();
+                if (position > quint8(TLinePosition::Right))
+                    throw Damaged{};
+                item.Position = TLinePosition(position);
+                item.Weight = in.f64();
+                if (item.Weight < 0 || item.Weight > 1000)
+                    throw Damaged{};
+                break;
+            }
+            case kImage: {
+                item.Kind = TDrawnKind::Image;
+                const quint32 image = in.u32();
+                if (image >= images.size())
+                    throw Damaged{};
+                item.Picture = images[image];
+                const quint8 flags = in.u8();
+                if (flags > 7)
+                    throw Damaged{};
+                item.Stretch = flags & 1;
+                item.MaintainAspectRatio = flags & 2;
+                item.Center = flags & 4;
+                break;
+            }
+            case kCheckBox: {
+                item.Kind = TDrawnKind::CheckBox;
+                const quint8 flags = in.u8();
+                if (flags > 3)
+                    throw Damaged{};
+                item.Checked = flags & 1;
+                item.Transparent = flags & 2;
+                break;
+            }
+            case kChart: {
+                item.Kind = TDrawnKind::Chart;
+                const quint32 font = in.u32();
+                if (font >= fonts.size())
+                    throw Damaged{};
+                item.Font = fonts[font];
+                item.Chart.ThresholdA = in.f64();
+                item.Chart.ThresholdB = in.f64();
+                item.Chart.Points.resize(in.count(8 + 8 + 4));
+                for (TParetoPoint &point : item.Chart.Points) {
+                    point.Share = in.f64();
+                    point.Cumulative = in.f64();
+                    point.Class = in.str();
+                }
+                break;
+            }
+            default:
+                throw Damaged{};
+            }
+        }
+    }
+    archive->OutlineNodes = readOutline(in, archive->PageCount(), 0);
+    if (in.left() != 0)
+        throw Damaged{};
+    return archive;
+}
+
+} // namespace
+
+quint32 Crc32(const char *data, qsizetype size)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xffffffffu;
+    for (qsizetype i = 0; i < size; ++i)
+        crc = table[(crc ^ quint8(data[i])) & 0xff] ^ (crc >> 8);
+    return crc ^ 0xffffffffu;
+}
+
+void TArchivedReport::paintPage(int pageNo, QPainter &painter) const
+{
+    if (pageNo >= 1 && pageNo <= PageCount())
+        PaintDrawing(Pages[size_t(pageNo - 1)], painter);
+}
+
+std::vector<TPageText> TArchivedReport::PageTexts(int pageNo) const
+{
+    if (pageNo < 1 || pageNo > PageCount())
+        return {};
+    return TextsOf(Pages[size_t(pageNo - 1)]);
+}
+
+QByteArray ArchiveOf(const TDocument &document)
+{
+    const TReport &report = document.Report();
+    return archiveOf({report.DocumentName, report.Title, report.Author, document.ProducedAt(), document.PageSizeMm()},
+                     document.PageCount(), [&document](int page) { return DrawingOf(document, page); },
+                     document.Outline());
+}
+
+QByteArray ArchiveOf(const TArchivedReport &archive)
+{
+    return archiveOf({archive.DocumentName, archive.Title, archive.Author, archive.ProducedAt, archive.PageSize},
+                     archive.PageCount(), [&archive](int page) { return archive.Pages[size_t(page - 1)]; },
+                     archive.OutlineNodes);
+}
+
+void WriteArchive(const TDocument &document, const QString &fileName) { save(ArchiveOf(document), fileName); }
+void WriteArchive(const TArchivedReport &archive, const QString &fileName) { save(ArchiveOf(archive), fileName); }
+
+std::shared_ptr<TArchivedReport> ParseArchive(const QByteArray &bytes, const QString &fileName)
+{
+    const QString damaged = QStringLiteral("O arquivo de relatório \"%1\" está danificado ou incompleto.").arg(fileName);
+    if (bytes.size() < qsizetype(sizeof kMagic) || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0)
+        throw EReportError(QStringLiteral("O arquivo \"%1\" não é um arquivo de relatório.").arg(fileName));
+    if (bytes.size() < kHeaderSize)
+        throw EReportError(damaged);
+    Reader header(bytes.constData() + sizeof kMagic, kHeaderSize - qsizetype(sizeof kMagic));
+    const quint16 version = header.u16();
+    const quint32 length = header.u32();
+    if (version > kArchiveVersion)
+        throw EReportError(QStringLiteral("O arquivo de relatório \"%1\" foi gravado por uma versão mais nova do "
+                                          "sistema (formato %2); esta versão abre arquivos até o formato %3.")
+                               .arg(fileName)
+                               .arg(version)
+                               .arg(kArchiveVersion));
+    if (version == 0 || bytes.size() - kHeaderSize != qsizetype(length) + 4)
+        throw EReportError(damaged);
+    const char *body = bytes.constData() + kHeaderSize;
+    Reader trailer(body + length, 4);
+    if (trailer.u32() != Crc32(body, qsizetype(length)))
+        throw EReportError(damaged);
+    try {
+        Reader in(body, qsizetype(length));
+        return parseBody(in);
+    } catch (const Damaged &) {
+        throw EReportError(damaged);
+    }
+}
+
+std::shared_ptr<TArchivedReport> ReadArchive(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EReportError(
+            QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\": %2").arg(fileName, file.errorString()));
+    return ParseArchive(file.readAll(), fileName);
+}
+
+} // namespace report

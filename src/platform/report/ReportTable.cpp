@@ -1,0 +1,207 @@
+#include "ReportTable.h"
+
+#include "Layout.h"
+#include "Report.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+// Texts whose tops lie closer than this print on one line.
+constexpr double kSameLineMm = 1.0;
+
+struct Piece {
+    double Left = 0;
+    double Width = 0;
+    double Top = 0;
+    bool IsCheckBox = false;
+    TTableCell Cell;
+};
+
+std::vector<Piece> piecesOf(const TDocument &document, const TPlacedBand &placed, int pageNo, double printableWidth)
+{
+    std::vector<Piece> out;
+    const auto &elements = placed.Band->Elements();
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const TElement &e = *elements[i];
+        if (!e.Visible)
+            continue;
+        Piece piece;
+        piece.Left = e.Left;
+        piece.Width = e.Width == kFullWidth ? printableWidth : e.Width;
+        piece.Top = e.Top;
+        TTableCell &cell = piece.Cell;
+        if (auto *text = dynamic_cast<const TTextElement *>(&e)) {
+            cell.Alignment = text->Alignment;
+            cell.Bold = text->Font.bold();
+            cell.Italic = text->Font.italic();
+            cell.PointSize = text->Font.pointSizeF();
+            if (auto *data = dynamic_cast<const TDBText *>(&e)) {
+                // the whole value, not the lines it was wrapped into
+                cell.Value = document.FieldValue(*data, placed.Row);
+                cell.Text = DisplayText(cell.Value, data->DisplayFormat);
+                cell.DisplayFormat = data->DisplayFormat;
+            } else if (auto *calc = dynamic_cast<const TDBCalc *>(&e)) {
+                if (i < placed.Sums.size())
+                    cell.Value = placed.Sums[i];
+                cell.Text = document.TextOf(placed, i, pageNo);
+                cell.DisplayFormat = calc->DisplayFormat;
+            } else if (auto *label = dynamic_cast<const TLabel *>(&e)) {
+                cell.Text = label->Caption.trimmed();
+                cell.Value = cell.Text;
+            } else {
+                cell.Text = document.TextOf(placed, i, pageNo).trimmed();
+                cell.Value = cell.Text;
+            }
+        } else if (auto *check = dynamic_cast<const TCheckBox *>(&e)) {
+            piece.IsCheckBox = true;
+            cell.Text = check->Checked ? QStringLiteral("Sim") : QStringLiteral("Não");
+            cell.Value = cell.Text;
+        } else {
+            continue;
+        }
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+std::vector<std::vector<Piece>> linesOf(std::vector<Piece> pieces)
+{
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.Top < b.Top; });
+    std::vector<std::vector<Piece>> lines;
+    double lineTop = 0;
+    for (Piece &p : pieces) {
+        if (lines.empty() || p.Top > lineTop + kSameLineMm) {
+            lines.emplace_back();
+            lineTop = p.Top;
+        }
+        lines.back().push_back(std::move(p));
+    }
+    for (auto &line : lines)
+        std::stable_sort(line.begin(), line.end(), [](const Piece &a, const Piece &b) { return a.Left < b.Left; });
+    return lines;
+}
+
+size_t columnOf(const std::vector<TTableColumn> &columns, double left, double width)
+{
+    size_t best = 0;
+    double bestOverlap = 0;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const double overlap = std::min(left + width, columns[c].Left + columns[c].Width) - std::max(left, columns[c].Left);
+        if (overlap > bestOverlap) {
+            bestOverlap = overlap;
+            best = c;
+        }
+    }
+    if (bestOverlap > 0)
+        return best;
+    double nearest = INFINITY;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const double distance = std::abs(left + width / 2 - (columns[c].Left + columns[c].Width / 2));
+        if (distance < nearest) {
+            nearest = distance;
+            best = c;
+        }
+    }
+    return best;
+}
+
+void joinInto(TTableCell &cell, const TTableCell &more, const QString &separator = QStringLiteral(" "))
+{
+    if (more.Text.isEmpty())
+        return;
+    if (cell.Text.isEmpty()) {
+        cell = more;
+        return;
+    }
+    cell.Text += separator + more.Text;
+    cell.Value = cell.Text; // two texts in one cell are text
+    cell.DisplayFormat.clear();
+    cell.Bold = cell.Bold || more.Bold;
+    cell.PointSize = std::max(cell.PointSize, more.PointSize);
+}
+
+TTableRowKind kindOf(TBandKind band)
+{
+    switch (band) {
+    case TBandKind::PageHeader: return TTableRowKind::PageHeader;
+    case TBandKind::GroupHeader: return TTableRowKind::GroupHeader;
+    case TBandKind::GroupFooter: return TTableRowKind::GroupFooter;
+    case TBandKind::Summary: return TTableRowKind::Summary;
+    case TBandKind::Detail:
+    case TBandKind::ClosingPage:
+    case TBandKind::PageFooter: break;
+    }
+    return TTableRowKind::Detail;
+}
+
+} // namespace
+
+TReportTable TableOf(const TDocument &document)
+{
+    const TReport &report = document.Report();
+    const double printableWidth = report.PrintableWidth();
+    TReportTable table;
+    for (const auto &e : report.Detail().Elements()) {
+        auto *text = dynamic_cast<const TTextElement *>(e.get());
+        if (!text || !text->Visible)
+            continue;
+        TTableColumn column;
+        column.Left = text->Left;
+        column.Width = text->Width == kFullWidth ? printableWidth : text->Width;
+        if (auto *data = dynamic_cast<const TDBText *>(text))
+            column.Field = data->DataField;
+        table.Columns.push_back(column);
+    }
+    std::stable_sort(table.Columns.begin(), table.Columns.end(),
+                     [](const TTableColumn &a, const TTableColumn &b) { return a.Left < b.Left; });
+    if (table.Columns.empty())
+        table.Columns.push_back(TTableColumn{QString(), 0, printableWidth});
+
+    for (int pageNo = 1; pageNo <= document.PageCount(); ++pageNo) {
+        for (const TPlacedBand &placed : document.Pages()[size_t(pageNo - 1)].Bands) {
+            const TBandKind band = placed.Band->Kind;
+            // the closing page is a page of its own, not rows of the list
+            if (placed.Continued || band == TBandKind::PageFooter || band == TBandKind::ClosingPage
+                || (band == TBandKind::PageHeader && pageNo > 1))
+                continue;
+            for (const auto &line : linesOf(piecesOf(document, placed, pageNo, printableWidth))) {
+                if (std::all_of(line.begin(), line.end(), [](const Piece &p) { return p.Cell.IsEmpty(); }))
+                    continue;
+                TTableRow row;
+                row.Kind = kindOf(band);
+                row.Cells.resize(table.Columns.size());
+                std::vector<size_t> columns;
+                for (const Piece &p : line)
+                    columns.push_back(columnOf(table.Columns, p.Left, p.Width));
+                std::vector<size_t> distinct = columns;
+                std::sort(distinct.begin(), distinct.end());
+                distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+                const bool byColumns = band != TBandKind::PageHeader
+                                       || (line.size() >= 3 && distinct.size() == line.size());
+                if (byColumns) {
+                    for (size_t i = 0; i < line.size(); ++i)
+                        joinInto(row.Cells[columns[i]], line[i].Cell);
+                } else {
+                    // one text, a check box's answer after the words it belongs to
+                    row.Spans = true;
+                    TTableCell &cell = row.Cells[0];
+                    for (const Piece &p : line)
+                        if (!p.IsCheckBox)
+                            joinInto(cell, p.Cell);
+                    for (const Piece &p : line)
+                        if (p.IsCheckBox)
+                            joinInto(cell, p.Cell, QStringLiteral(": "));
+                    cell.Alignment = TAlignment::Left;
+                }
+                table.Rows.push_back(std::move(row));
+            }
+        }
+    }
+    return table;
+}
+
+} // namespace report

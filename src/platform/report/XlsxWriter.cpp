@@ -1,0 +1,264 @@
+#include "XlsxWriter.h"
+
+#include "Layout.h"
+#include "ReportError.h"
+#include "ReportTable.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+#include <memory>
+
+namespace report {
+
+QString SpreadsheetNumberFormat(const QString &picture)
+{
+    if (picture.isEmpty())
+        return QString();
+    QStringList sections;
+    for (const QString &section : picture.split(u';').mid(0, 3)) {
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i < section.size(); ++i) {
+            if (QStringView(u"0#.,").contains(section[i])) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        auto literal = [](const QString &text) {
+            if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String(" "))
+                return text;
+            QString quoted = text;
+            quoted.remove(u'"');
+            return QStringLiteral("\"%1\"").arg(quoted);
+        };
+        if (first < 0) {
+            sections << literal(section);
+            continue;
+        }
+        const QString body = section.mid(first, last - first + 1);
+        const qsizetype point = body.indexOf(u'.');
+        const QString integer = point < 0 ? body : body.left(point);
+        const QString decimals = point < 0 ? QString() : body.mid(point + 1).remove(u',');
+        const int zeros = int(integer.count(u'0'));
+        QString number;
+        if (integer.contains(u',')) {
+            const int shown = std::min(zeros, 3);
+            number = zeros <= 1 ? QStringLiteral("#,##0")
+                                : QStringLiteral("#,") + QString(3 - shown, u'#') + QString(shown, u'0')
+                                      + QString(std::max(0, zeros - 3), u'0');
+        } else {
+            number = zeros == 0 ? QStringLiteral("#") : QString(zeros, u'0');
+        }
+        if (point >= 0)
+            number += u'.' + decimals;
+        sections << literal(section.left(first)) + number + literal(section.mid(last + 1));
+    }
+    return sections.join(u';');
+}
+
+namespace {
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook *workbook) const { workbook_close(workbook); }
+};
+using WorkbookPtr = std::unique_ptr<lxw_workbook, WorkbookCloser>;
+
+void check(lxw_error error, const QString &fileName)
+{
+    if (error != LXW_NO_ERROR)
+        throw EReportError(QStringLiteral("Não foi possível gravar a planilha \"%1\": %2")
+                               .arg(fileName, QString::fromUtf8(lxw_strerror(error))));
+}
+
+// Excel's limits and forbidden characters for a worksheet name.
+QString worksheetName(const QString &wanted)
+{
+    QString name = wanted;
+    static const QRegularExpression forbidden(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    name.replace(forbidden, QStringLiteral("_"));
+    name = name.left(31).trimmed();
+    if (name.startsWith(u'\''))
+        name[0] = u'_';
+    if (name.endsWith(u'\''))
+        name[name.size() - 1] = u'_';
+    return name.isEmpty() ? QStringLiteral("Report") : name;
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return std::isfinite(v.toDouble());
+    default:
+        return false;
+    }
+}
+
+// A data text that is a number written plainly ("77", "-3.5", not "0077" or "1e3") goes in as
+// the number, so that no spreadsheet flags a number kept as text.
+bool plainNumber(const QString &text, double &value)
+{
+    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,15})?$"));
+    if (!plain.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok;
+}
+
+class Formats {
+public:
+    explicit Formats(lxw_workbook *workbook) : m_workbook(workbook) {}
+
+    lxw_format *get(const TTableCell &cell, const QString &numberFormat)
+    {
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                                .arg(int(cell.Alignment))
+                                .arg(cell.Bold)
+                                .arg(cell.Italic)
+                                .arg(cell.PointSize > 10.5 ? cell.PointSize : 10)
+                                .arg(numberFormat);
+        if (lxw_format *f = m_cache.value(key))
+            return f;
+        lxw_format *f = workbook_add_format(m_workbook);
+        format_set_font_name(f, "Arial");
+        format_set_font_size(f, cell.PointSize > 10.5 ? cell.PointSize : 10);
+        if (cell.Bold)
+            format_set_bold(f);
+        if (cell.Italic)
+            format_set_italic(f);
+        if (cell.Alignment == TAlignment::Right)
+            format_set_align(f, LXW_ALIGN_RIGHT);
+        else if (cell.Alignment == TAlignment::Center)
+            format_set_align(f, LXW_ALIGN_CENTER);
+        if (!numberFormat.isEmpty())
+            format_set_num_format(f, numberFormat.toUtf8().constData());
+        m_cache.insert(key, f);
+        return f;
+    }
+
+private:
+    lxw_workbook *m_workbook;
+    QHash<QString, lxw_format *> m_cache;
+};
+
+lxw_datetime toExcel(const QDateTime &dt)
+{
+    lxw_datetime out{};
+    out.year = dt.date().year();
+    out.month = dt.date().month();
+    out.day = dt.date().day();
+    out.hour = dt.time().hour();
+    out.min = dt.time().minute();
+    out.sec = dt.time().second();
+    return out;
+}
+
+} // namespace
+
+namespace {
+
+void writeXlsx(const TDocument &document, const QString &fileName, const TSpreadsheetSettings &settings)
+{
+    const TReportTable table = TableOf(document);
+    const QByteArray path = QFile::encodeName(fileName);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go out in order: memory stays flat
+    options.use_zip64 = LXW_TRUE;
+    WorkbookPtr workbook(workbook_new_opt(path.constData(), &options));
+    if (!workbook)
+        throw EReportError(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(fileName));
+
+    const QByteArray title = settings.Title.toUtf8();
+    const QByteArray subject = settings.Subject.toUtf8();
+    const QByteArray author = settings.Author.toUtf8();
+    lxw_doc_properties properties{};
+    properties.title = const_cast<char *>(title.constData());
+    properties.subject = const_cast<char *>(subject.constData());
+    properties.author = const_cast<char *>(author.constData());
+    // (the library writes a fixed application name of its own and offers no way to change it)
+    check(workbook_set_properties(workbook.get(), &properties), fileName);
+
+    const QByteArray sheetName = worksheetName(settings.WorksheetName).toUtf8();
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), sheetName.constData());
+    if (!sheet)
+        throw EReportError(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(fileName));
+    for (size_t c = 0; c < table.Columns.size(); ++c)
+        check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::max(6.0, table.Columns[c].Width / 2.1), nullptr),
+              fileName);
+
+    Formats formats(workbook.get());
+    const lxw_row_t maxRows = 1048576;
+    if (table.Rows.size() > maxRows)
+        throw EReportError(QStringLiteral("O relatório tem linhas demais para uma planilha (%1).").arg(table.Rows.size()));
+    for (size_t r = 0; r < table.Rows.size(); ++r) {
+        const TTableRow &row = table.Rows[r];
+        for (size_t c = 0; c < row.Cells.size(); ++c) {
+            const TTableCell &cell = row.Cells[c];
+            if (cell.IsEmpty())
+                continue;
+            const lxw_row_t y = lxw_row_t(r);
+            const lxw_col_t x = lxw_col_t(c);
+            const QVariant &v = cell.Value;
+            double number = 0;
+            if (isNumber(v)) {
+                number = v.toDouble();
+                QString format = SpreadsheetNumberFormat(cell.DisplayFormat);
+                if (format.isEmpty() && number == std::floor(number) && std::abs(number) < 1e15)
+                    format = QStringLiteral("0");
+                check(worksheet_write_number(sheet, y, x, number, formats.get(cell, format)), fileName);
+            } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+                const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+                if (!dt.isValid() || dt.date().year() < 1900) {
+                    check(worksheet_write_string(sheet, y, x, cell.Text.toUtf8().constData(), formats.get(cell, {})), fileName);
+                    continue;
+                }
+                lxw_datetime when = toExcel(dt);
+                const QString format = dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy")
+                                                                : QStringLiteral("dd/mm/yyyy hh:mm:ss");
+                check(worksheet_write_datetime(sheet, y, x, &when, formats.get(cell, format)), fileName);
+            } else if (row.Kind != TTableRowKind::PageHeader && plainNumber(cell.Text, number)) {
+                check(worksheet_write_number(sheet, y, x, number,
+                                             formats.get(cell, number == std::floor(number) ? QStringLiteral("0") : QString())),
+                      fileName);
+            } else {
+                // a cell holds at most 32767 characters
+                check(worksheet_write_string(sheet, y, x, cell.Text.left(32767).toUtf8().constData(), formats.get(cell, {})),
+                      fileName);
+            }
+        }
+    }
+    lxw_workbook *done = workbook.release();
+    const lxw_error closed = workbook_close(done);
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(fileName);
+        check(closed, fileName);
+    }
+}
+
+} // namespace
+
+void WriteXlsx(const TDocument &document, const QString &fileName, const TSpreadsheetSettings &settings)
+{
+    try {
+        writeXlsx(document, fileName, settings);
+    } catch (...) {
+        // the workbook was closed on the way out, which writes what it had: no half file stays
+        QFile::remove(fileName);
+        throw;
+    }
+}
+
+} // namespace report

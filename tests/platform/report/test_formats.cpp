@@ -1,0 +1,325 @@
+// The outputs besides the printer and PDF: the spreadsheet read back by an independent reader,
+// the rich text parsed, the archive written, reopened and compared page by page with what the
+// report drew, and each of them chosen through the print dialog's seam.
+
+#include "ReportFixture.h"
+#include "TestSupport.h"
+
+#include "report/Archive.h"
+#include "report/Drawing.h"
+#include "report/RtfWriter.h"
+#include "report/Viewer.h"
+#include "report/XlsxWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace report;
+
+class TestFormats : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void spreadsheetKeepsNumbersAndDates();
+    void richTextHasTablesFontsAndAccents();
+    void archiveReopensAsDrawn();
+    void damagedArchives_data();
+    void damagedArchives();
+    void printDialogOutputs_data();
+    void printDialogOutputs();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TMemoryPipeline> m_rows;
+    std::unique_ptr<TReport> m_report;
+};
+
+void TestFormats::init()
+{
+    testsupport::UseBrazilianLocale();
+    m_rows = std::make_unique<TMemoryPipeline>();
+    m_rows->Fields = {QStringLiteral("GRP"), QStringLiteral("VAL"), QStringLiteral("NOME"), QStringLiteral("COD"),
+                      QStringLiteral("DT")};
+    const struct {
+        const char *grp;
+        double val;
+        const char *nome;
+        int cod;
+        QDate dt;
+    } rows[] = {{"A", 33.333, "Alfa", 101, QDate(2024, 3, 5)},     {"A", -1234.5, "Beta", 102, QDate(2024, 3, 6)},
+                {"B", 10, "Gama", 103, QDate(2024, 3, 7)},          {"B", 20, "Delta", 104, QDate(2024, 3, 8)},
+                {"B", 30, "Épsilon", 105, QDate(2024, 3, 9)},       {"B", 40, "Zeta", 106, QDate(2024, 3, 10)}};
+    m_rows->Rows.clear();
+    for (const auto &r : rows)
+        m_rows->Rows.push_back({QString::fromUtf8(r.grp), r.val, QString::fromUtf8(r.nome), qlonglong(r.cod), r.dt});
+    m_report = std::make_unique<TReport>();
+    fixture::BuildSmallReport(*m_report);
+    m_report->DataPipeline = m_rows.get();
+    auto &code = m_report->Detail().Add<TDBText>(QStringLiteral("dbCod"));
+    code.DataField = QStringLiteral("COD");
+    code.Width = 10, code.Height = 4, code.Alignment = TAlignment::Right;
+    auto &name = m_report->Detail().Add<TDBText>(QStringLiteral("dbNome"));
+    name.DataField = QStringLiteral("NOME");
+    name.Left = 11, name.Width = 28, name.Height = 4;
+    auto &date = m_report->Detail().Add<TDBText>(QStringLiteral("dbData"));
+    date.DataField = QStringLiteral("DT");
+    date.Left = 72, date.Width = 18, date.Height = 4;
+    static_cast<TDBText *>(m_report->FindElement(QStringLiteral("dbGroup")))->Font.setBold(true);
+    // the header also draws a picture and a check box, which the archive must keep
+    auto &logo = m_report->PageHeader().Add<TImage>(QStringLiteral("imgLogo"));
+    logo.Left = 70, logo.Width = 10, logo.Height = 5;
+    logo.Picture = QImage(8, 4, QImage::Format_RGB32);
+    logo.Picture.fill(QColor(200, 30, 30));
+    auto &box = m_report->PageHeader().Add<TCheckBox>(QStringLiteral("ckRede"));
+    box.Left = 82, box.Width = 4, box.Height = 4, box.Checked = true;
+}
+
+void TestFormats::cleanup()
+{
+    SetPrintSetupSeam({});
+    m_report.reset();
+    m_rows.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestFormats::spreadsheetKeepsNumbersAndDates()
+{
+    const QString file = m_dir.filePath(QStringLiteral("lista.xlsx"));
+    TSpreadsheetSettings settings;
+    settings.Author = QStringLiteral("Curva ABC");
+    settings.Title = QStringLiteral("Lista");
+    settings.WorksheetName = QStringLiteral("Lista: março/2024"); // ':' and '/' cannot name a sheet
+    WriteXlsx(*m_report->Produce(), file, settings);
+    const QStringList lines = testsupport::ReadXlsx(file);
+    QVERIFY2(!lines.isEmpty() && !lines[0].startsWith(QStringLiteral("error")), qPrintable(lines.join(u'\n')));
+    QVERIFY(lines.contains(QStringLiteral("sheet\tLista_ março_2024")));
+    QVERIFY(lines.contains(QStringLiteral("title\tLista")));
+    QVERIFY(lines.contains(QStringLiteral("subject\tReport")));
+    QVERIFY(lines.contains(QStringLiteral("creator\tCurva ABC")));
+
+    std::vector<QStringList> rows;
+    for (const QString &line : lines)
+        if (line.startsWith(QStringLiteral("row\t")))
+            rows.push_back(line.mid(4).split(u'\t'));
+    auto cell = [&](size_t row, int column) { return column < rows[row].size() ? rows[row][column] : QString(); };
+    // the header line, per group a heading, its rows and its sum, then the summary
+    QCOMPARE(rows.size(), size_t(1 + 2 + 6 + 2 + 1));
+    QCOMPARE(cell(0, 0), QStringLiteral("s|Lista de teste: Sim|General"));
+    QCOMPARE(cell(1, 0), QStringLiteral("s|A|General"));
+    const QString amount = QStringLiteral("#,##0.00;-#,##0.00");
+    // columns: code, name, value, date
+    QCOMPARE(rows[2], (QStringList{QStringLiteral("n|101|0"), QStringLiteral("s|Alfa|General"),
+                                   QStringLiteral("n|33.333|") + amount, QStringLiteral("d|2024-03-05 00:00:00|dd/mm/yyyy")}));
+    QCOMPARE(cell(3, 2), QStringLiteral("n|-1234.5|") + amount);
+    const QStringList sumA = cell(4, 2).split(u'|');
+    QCOMPARE(sumA.value(0), QStringLiteral("n"));
+    QVERIFY(qFuzzyCompare(sumA.value(1).toDouble(), -1201.167));
+    QCOMPARE(sumA.value(2), amount);
+    QCOMPARE(cell(5, 0), QStringLiteral("s|B|General"));
+    QCOMPARE(cell(8, 1), QStringLiteral("s|Épsilon|General"));
+    QCOMPARE(cell(10, 2), QStringLiteral("n|100|") + amount);
+    QCOMPARE(cell(11, 0), QStringLiteral("s|Fim|General"));
+
+    QCOMPARE(SpreadsheetNumberFormat(QStringLiteral("#,0.00;-#,0.00")), amount);
+    QCOMPARE(SpreadsheetNumberFormat(QStringLiteral("0.000")), QStringLiteral("0.000"));
+    QVERIFY_THROWS_EXCEPTION(EReportError, WriteXlsx(*m_report->Produce(), m_dir.filePath(QStringLiteral("no/such/x.xlsx")), settings));
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("no/such/x.xlsx"))));
+}
+
+void TestFormats::richTextHasTablesFontsAndAccents()
+{
+    const QByteArray rtf = RtfOf(*m_report->Produce(), TRtfSettings{});
+    QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0"));
+    QVERIFY(rtf.contains("{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"));
+    // braces balance outside escapes
+    int depth = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\') {
+            ++i;
+            continue;
+        }
+        depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
+        QVERIFY(depth >= 0);
+    }
+    QCOMPARE(depth, 0);
+    for (char c : rtf)
+        QVERIFY2(uchar(c) < 0x80, "RTF is 7-bit");
+    // the header line as a paragraph, then a table row per printed line
+    QVERIFY(rtf.contains("\\pard\\plain\\ql\\f0\\fs20 Lista de teste: Sim\\par"));
+    QCOMPARE(rtf.count("\\row"), 2 + 6 + 2 + 1);
+    QCOMPARE(rtf.count("\\trowd"), 2 + 6 + 2 + 1);
+    // a group's heading runs across its row, in bold, in the default font
+    QVERIFY(rtf.contains("\\clmgf\\cellx"));
+    QVERIFY(rtf.contains("\\intbl\\ql\\f0\\fs20\\b A\\cell"));
+    QVERIFY(rtf.contains("\\intbl\\qr\\f0\\fs20 -1.234,50\\cell"));
+    QVERIFY(rtf.contains("\\intbl\\ql\\f0\\fs20 05/03/2024\\cell"));
+    QVERIFY(rtf.contains("\\'c9psilon")); // É in the ANSI code page
+    const QByteArray bigger = RtfOf(*m_report->Produce(), TRtfSettings{QStringLiteral("Times New Roman"), 12});
+    QVERIFY(bigger.contains("{\\f0\\fswiss\\fcharset0 Times New Roman;}") && bigger.contains("\\fs24 "));
+}
+
+void TestFormats::archiveReopensAsDrawn()
+{
+    const std::shared_ptr<const TDocument> document = m_report->Produce();
+    QCOMPARE(document->PageCount(), 2);
+    const QString file = m_dir.filePath(QStringLiteral("lista.raf"));
+    WriteArchive(*document, file);
+    const std::shared_ptr<TArchivedReport> archive = ReadArchive(file);
+    QCOMPARE(archive->PageCount(), document->PageCount());
+    QCOMPARE(archive->PageSizeMm(), document->PageSizeMm());
+    QCOMPARE(archive->DocumentName, QStringLiteral("Report"));
+    QCOMPARE(archive->ProducedAt.toSecsSinceEpoch(), document->ProducedAt().toSecsSinceEpoch());
+    for (int page = 1; page <= document->PageCount(); ++page) {
+        const TPageDrawing drawn = DrawingOf(*document, page);
+        const TPageDrawing &kept = archive->Pages[size_t(page - 1)];
+        QCOMPARE(kept.size(), drawn.size());
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            QCOMPARE(kept[i].Kind, drawn[i].Kind);
+            QCOMPARE(kept[i].Box, drawn[i].Box);
+            QCOMPARE(kept[i].Text, drawn[i].Text);
+            QCOMPARE(kept[i].Color, drawn[i].Color);
+            QCOMPARE(kept[i].Alignment, drawn[i].Alignment);
+            QCOMPARE(kept[i].Checked, drawn[i].Checked);
+            if (drawn[i].Kind == TDrawnKind::Text) {
+                QCOMPARE(kept[i].Font.family(), drawn[i].Font.family());
+                QCOMPARE(kept[i].Font.pointSizeF(), drawn[i].Font.pointSizeF());
+                QCOMPARE(kept[i].Font.bold(), drawn[i].Font.bold());
+            }
+            if (drawn[i].Kind == TDrawnKind::Image)
+                QCOMPARE(kept[i].Picture.convertToFormat(QImage::Format_RGB32), drawn[i].Picture);
+        }
+        // and the pixels: the archived page paints as the report's page did
+        QImage original(400, 240, QImage::Format_RGB32), reopened(400, 240, QImage::Format_RGB32);
+        for (auto [image, source] : {std::pair<QImage *, const TPageSource *>{&original, document.get()},
+                                     std::pair<QImage *, const TPageSource *>{&reopened, archive.get()}}) {
+            image->fill(Qt::white);
+            image->setDotsPerMeterX(4000), image->setDotsPerMeterY(4000);
+            QPainter painter(image);
+            source->paintPage(page, painter);
+        }
+        QVERIFY(original == reopened);
+    }
+    // the preview's viewer shows it without any report
+    TViewer viewer;
+    viewer.SetArchive(archive);
+    QCOMPARE(viewer.PageCount(), 2);
+    QCOMPARE(viewer.Status(), QStringLiteral("Página 1 de 2"));
+    viewer.LastPage();
+    QCOMPARE(viewer.AbsolutePageNo(), 2);
+}
+
+void TestFormats::damagedArchives_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    const QString damaged = QStringLiteral("está danificado ou incompleto");
+    QTest::newRow("truncated in the middle") << "half" << damaged;
+    QTest::newRow("truncated inside the header") << "header" << damaged;
+    QTest::newRow("checksum missing") << "chop" << damaged;
+    QTest::newRow("a byte changed in the pages") << "flip" << damaged;
+    QTest::newRow("written by a newer version") << "version" << QStringLiteral("versão mais nova do sistema (formato 2)");
+    QTest::newRow("version zero") << "zero" << damaged;
+    QTest::newRow("not an archive") << "pdf" << QStringLiteral("não é um arquivo de relatório");
+    QTest::newRow("empty file") << "empty" << QStringLiteral("não é um arquivo de relatório");
+}
+
+void TestFormats::damagedArchives()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    QByteArray bytes = ArchiveOf(*m_report->Produce());
+    if (damage == QLatin1String("half"))
+        bytes.truncate(bytes.size() / 2);
+    else if (damage == QLatin1String("header"))
+        bytes.truncate(11);
+    else if (damage == QLatin1String("chop"))
+        bytes.chop(4);
+    else if (damage == QLatin1String("flip"))
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x20);
+    else if (damage == QLatin1String("version"))
+        bytes[8] = 2;
+    else if (damage == QLatin1String("zero"))
+        bytes[8] = 0;
+    else if (damage == QLatin1String("pdf"))
+        bytes = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    else if (damage == QLatin1String("empty"))
+        bytes.clear();
+    const QString file = m_dir.filePath(QStringLiteral("danificado.raf"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+    try {
+        ReadArchive(file);
+        QFAIL("a damaged archive was read");
+    } catch (const EReportError &e) {
+        QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
+        QVERIFY2(e.Message().contains(file), qPrintable(e.Message()));
+    }
+}
+
+void TestFormats::printDialogOutputs_data()
+{
+    QTest::addColumn<int>("output");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("starts");
+    QTest::newRow("PDF file") << int(TPrintOutput::File) << int(TFileType::Pdf) << "r.pdf" << QByteArray("%PDF");
+    QTest::newRow("spreadsheet file") << int(TPrintOutput::File) << int(TFileType::Xlsx) << "r.xlsx" << QByteArray("PK");
+    QTest::newRow("rich-text file") << int(TPrintOutput::File) << int(TFileType::Rtf) << "r.rtf" << QByteArray("{\\rtf1");
+    QTest::newRow("archive") << int(TPrintOutput::Archive) << int(TFileType::Pdf) << "r.raf" << QByteArray("RptArch\x1a");
+}
+
+void TestFormats::printDialogOutputs()
+{
+    QFETCH(int, output);
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, starts);
+    const QString file = m_dir.filePath(name);
+    // a documents folder of the test's own, named where the desktop names it
+    const QString documents = m_dir.filePath(QStringLiteral("Documentos"));
+    QVERIFY(QDir().mkpath(documents));
+    const QString config = m_dir.filePath(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(config));
+    {
+        QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+        QVERIFY(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        dirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+    }
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    struct RestoreConfig {
+        QByteArray value;
+        ~RestoreConfig() { value.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", value); }
+    } restoreConfig{oldConfig};
+    SetPrintSetupSeam([&](TPrintSetup &setup) {
+        // what the dialog offers first: a PDF in the documents folder, and the archive beside it
+        [&] {
+            QCOMPARE(setup.FileType, TFileType::Pdf);
+            QCOMPARE(setup.FileName, documents + QStringLiteral("/Report.pdf"));
+            QCOMPARE(setup.ArchiveFileName, documents + QStringLiteral("/ReportArchive.raf"));
+            QCOMPARE(setup.PageCount, 2);
+        }();
+        setup.Output = TPrintOutput(output);
+        setup.FileType = TFileType(type);
+        (setup.Output == TPrintOutput::Archive ? setup.ArchiveFileName : setup.FileName) = file;
+        return true;
+    });
+    m_report->DeviceType = QStringLiteral("Printer");
+    m_report->PrintToDevices();
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(starts.size()) == starts);
+}
+
+QTEST_MAIN(TestFormats)
+#include "test_formats.moc"
