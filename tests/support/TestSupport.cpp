@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <QApplication>
@@ -85,9 +86,15 @@ void UseBrazilianLocale()
 
 QStringList testsupport::ReadXlsx(const QString &file)
 {
+    // the system's interpreter, where Debian's python3-openpyxl lives, before any other on the path
+    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                 : QStringLiteral("python3");
     QProcess python;
-    python.start(QStringLiteral("python3"), {QStringLiteral(XLSX_DUMP_SCRIPT), file});
-    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
-        return {QStringLiteral("error ") + QString::fromUtf8(python.readAllStandardError())};
+    python.start(interpreter, {QStringLiteral(XLSX_DUMP_SCRIPT), file});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        // the traceback's last line says what the reader met
+        const QStringList said = QString::fromUtf8(python.readAllStandardError()).trimmed().split(u'\n');
+        return {QStringLiteral("error ") + said.last()};
+    }
     return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }

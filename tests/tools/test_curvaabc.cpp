@@ -263,7 +263,7 @@ private slots:
         QStringList args = baseArgs();
         QMap<QString, QString> files;
         for (const char *option : {"--csv", "--pdf", "--xlsx", "--rtf", "--archive"}) {
-            files[QLatin1String(option)] = m_dir.filePath(QStringLiteral("todas") + QLatin1String(option).mid(1));
+            files[QLatin1String(option)] = m_dir.filePath(QStringLiteral("todas.") + QLatin1String(option).mid(2));
             args << QLatin1String(option) << files[QLatin1String(option)];
         }
         const Result r = run(args);
@@ -289,8 +289,8 @@ private slots:
                 subtotals << cells.value(2);
             else if (cells[0] == QStringLiteral("s|Total|General"))
                 total = cells.value(2);
-            else if (cells.size() == 1)
-                header << cells[0].section(u'|', 1, 1);
+            else if (cells.mid(1).join(QString()).isEmpty()) // a line of one text
+                header << cells[0].section(u'|', 1, 1).simplified();
         }
         QVERIFY2(header.contains(QStringLiteral("Empresa: ( 1) Matriz")), qPrintable(header.join(u'\n')));
         QVERIFY(header.contains(QStringLiteral("Considerar Rede: Não")));

@@ -12,7 +12,9 @@
 
 #include <xlsxwriter.h>
 
+#include <clocale>
 #include <cmath>
+#include <locale.h>
 #include <memory>
 
 namespace report {
@@ -64,6 +66,32 @@ QString SpreadsheetNumberFormat(const QString &picture)
 }
 
 namespace {
+
+// The library prints numbers with the C library under the thread's numeric locale: a Brazilian
+// locale would write 33,333 into the file, which no reader takes for a number. The writing runs
+// under the "C" numeric locale, for this thread only, and the thread's own comes back after.
+class CNumericLocale {
+public:
+    CNumericLocale()
+    {
+        m_c = newlocale(LC_NUMERIC_MASK, "C", duplocale(uselocale(nullptr)));
+        if (m_c)
+            m_previous = uselocale(m_c);
+    }
+    ~CNumericLocale()
+    {
+        if (m_c) {
+            uselocale(m_previous);
+            freelocale(m_c);
+        }
+    }
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+
+private:
+    locale_t m_c = nullptr;
+    locale_t m_previous = nullptr;
+};
 
 struct WorkbookCloser {
     void operator()(lxw_workbook *workbook) const { workbook_close(workbook); }
@@ -252,6 +280,7 @@ void writeXlsx(const TDocument &document, const QString &fileName, const TSpread
 
 void WriteXlsx(const TDocument &document, const QString &fileName, const TSpreadsheetSettings &settings)
 {
+    const CNumericLocale numbers;
     try {
         writeXlsx(document, fileName, settings);
     } catch (...) {
