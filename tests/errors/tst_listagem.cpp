@@ -6,6 +6,9 @@
 #include "ErrorFixture.h"
 #include "TestSupport.h"
 
+#include "report/Archive.h"
+#include "report/Report.h"
+
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -140,6 +143,57 @@ private slots:
                                      "Período: 05/03/2024 a 05/03/2024", "Orvix - Sistemas Corporativos - RB",
                                      "Emissão:", "Pag.:", "01/03/2024", "1001/2024"})
             QVERIFY2(simplified.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    // The printed list through the print dialog's other outputs: the spreadsheet keeps the
+    // company code a number and the date a date, the rich text its table, and the archive
+    // reopens with the same pages.
+    void thePrintedListThroughTheOtherOutputs()
+    {
+        m_module->db->exec(Recorded(1), {QStringLiteral("2024-03-01"), QStringLiteral("Conta contábil não encontrada")});
+        std::unique_ptr<TF_ProcessarContabilizacaoInconsistencia> listing(Create());
+        QTemporaryDir dir;
+        const QString xlsx = dir.filePath(QStringLiteral("lista.xlsx"));
+        const QString rtf = dir.filePath(QStringLiteral("lista.rtf"));
+        const QString raf = dir.filePath(QStringLiteral("lista.raf"));
+        const struct {
+            report::TPrintOutput output;
+            report::TFileType type;
+            QString file;
+        } choices[] = {{report::TPrintOutput::File, report::TFileType::Xlsx, xlsx},
+                       {report::TPrintOutput::File, report::TFileType::Rtf, rtf},
+                       {report::TPrintOutput::Archive, report::TFileType::Pdf, raf}};
+        for (const auto &choice : choices) {
+            report::SetPrintSetupSeam([&](report::TPrintSetup &setup) {
+                setup.Output = choice.output;
+                setup.FileType = choice.type;
+                (choice.output == report::TPrintOutput::Archive ? setup.ArchiveFileName : setup.FileName) = choice.file;
+                return true;
+            });
+            listing->B_Imprime->Click();
+        }
+
+        const QStringList sheet = testsupport::ReadXlsx(xlsx);
+        QVERIFY2(!sheet.isEmpty() && !sheet[0].startsWith(QStringLiteral("error")), qPrintable(sheet.join(u'\n')));
+        // company, date, key, kind, document, description
+        QVERIFY2(sheet.contains(QStringLiteral("row\tn|1|0\td|2024-03-01 00:00:00|dd/mm/yyyy\tn|77|0\ts|NFE|General"
+                                               "\ts|1001/2024|General\ts|Conta contábil não encontrada|General")),
+                 qPrintable(sheet.join(u'\n')));
+        QVERIFY(sheet.contains(QStringLiteral("row\ts|Empresa|General\ts|Data|General\ts|Chave|General\ts|Espécie|General"
+                                              "\ts|Documento|General\ts|Descrição|General")));
+
+        QFile text(rtf);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        const QByteArray rich = text.readAll();
+        QVERIFY(rich.contains("cont\\'e1bil") && rich.contains("\\trowd") && rich.contains("Rela\\'e7\\'e3o"));
+
+        const auto archive = report::ReadArchive(raf);
+        QCOMPARE(archive->PageCount(), 1);
+        QStringList texts;
+        for (const report::TPageText &t : archive->PageTexts(1))
+            texts << t.Text;
+        QVERIFY(texts.contains(QStringLiteral("Conta contábil não encontrada")));
+        QVERIFY(texts.contains(QStringLiteral("Relação Inconsistências Contabilização")));
     }
 };
 
