@@ -168,6 +168,8 @@ void TestFormats::richTextHasTablesFontsAndAccents()
 
 void TestFormats::archiveReopensAsDrawn()
 {
+    m_report->Title = QStringLiteral("Lista de teste");
+    m_report->Author = QStringLiteral("Compras");
     const std::shared_ptr<const TDocument> document = m_report->Produce();
     QCOMPARE(document->PageCount(), 2);
     const QString file = m_dir.filePath(QStringLiteral("lista.raf"));
@@ -177,6 +179,22 @@ void TestFormats::archiveReopensAsDrawn()
     QCOMPARE(archive->PageSizeMm(), document->PageSizeMm());
     QCOMPARE(archive->DocumentName, QStringLiteral("Report"));
     QCOMPARE(archive->ProducedAt.toSecsSinceEpoch(), document->ProducedAt().toSecsSinceEpoch());
+    QCOMPARE(archive->Title, QStringLiteral("Lista de teste"));
+    QCOMPARE(archive->Author, QStringLiteral("Compras"));
+    // the outline: a node per page, holding the groups that start on it
+    const std::vector<TOutlineNode> outline = document->Outline(), keptOutline = archive->Outline();
+    QCOMPARE(keptOutline.size(), outline.size());
+    QVERIFY(!outline.empty() && !outline[0].Children.empty());
+    for (size_t i = 0; i < outline.size(); ++i) {
+        QCOMPARE(keptOutline[i].Title, outline[i].Title);
+        QCOMPARE(keptOutline[i].Page, outline[i].Page);
+        QCOMPARE(keptOutline[i].Children.size(), outline[i].Children.size());
+        for (size_t j = 0; j < outline[i].Children.size(); ++j) {
+            QCOMPARE(keptOutline[i].Children[j].Title, outline[i].Children[j].Title);
+            QCOMPARE(keptOutline[i].Children[j].Page, outline[i].Children[j].Page);
+        }
+    }
+    bool sizedToText = false;
     for (int page = 1; page <= document->PageCount(); ++page) {
         const TPageDrawing drawn = DrawingOf(*document, page);
         const TPageDrawing &kept = archive->Pages[size_t(page - 1)];
@@ -188,6 +206,11 @@ void TestFormats::archiveReopensAsDrawn()
             QCOMPARE(kept[i].Color, drawn[i].Color);
             QCOMPARE(kept[i].Alignment, drawn[i].Alignment);
             QCOMPARE(kept[i].Checked, drawn[i].Checked);
+            QCOMPARE(kept[i].AutoSize, drawn[i].AutoSize);
+            QCOMPARE(kept[i].KeepRightEdge, drawn[i].KeepRightEdge);
+            QCOMPARE(kept[i].AreaLeft, drawn[i].AreaLeft);
+            QCOMPARE(kept[i].AreaWidth, drawn[i].AreaWidth);
+            sizedToText = sizedToText || drawn[i].AutoSize;
             if (drawn[i].Kind == TDrawnKind::Text) {
                 QCOMPARE(kept[i].Font.family(), drawn[i].Font.family());
                 QCOMPARE(kept[i].Font.pointSizeF(), drawn[i].Font.pointSizeF());
@@ -207,6 +230,7 @@ void TestFormats::archiveReopensAsDrawn()
         }
         QVERIFY(original == reopened);
     }
+    QVERIFY(sizedToText); // the page number grows leftwards on every output
     // the preview's viewer shows it without any report
     TViewer viewer;
     viewer.SetArchive(archive);
