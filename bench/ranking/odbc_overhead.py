@@ -11,6 +11,12 @@ read and written as CSV) and prints the medians and the module's overhead.
 
     python3 bench/ranking/odbc_overhead.py --build BUILD_DIR [--items 1000000] [--runs 5]
 
+To time the two commands with another tool (hyperfine, say), prepare them and keep the cluster:
+
+    python3 bench/ranking/odbc_overhead.py --build BUILD_DIR --keep /tmp/odbcbench
+    hyperfine -w1 -r5 /tmp/odbcbench/module.sh /tmp/odbcbench/direct.sh
+    python3 bench/ranking/odbc_overhead.py --stop /tmp/odbcbench
+
 Needs the Debian packages postgresql (15) and odbc-postgresql. Not part of CI.
 """
 
@@ -18,6 +24,7 @@ import argparse
 import glob
 import os
 import re
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -36,17 +43,28 @@ def run(cmd, **kw):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--build", required=True)
+    ap.add_argument("--build")
+    ap.add_argument("--keep", help="prepare in this new folder, write module.sh and direct.sh, keep the cluster")
+    ap.add_argument("--stop", help="stop the cluster kept in this folder and remove it")
     ap.add_argument("--items", type=int, default=1000000)
     ap.add_argument("--runs", type=int, default=5)
     args = ap.parse_args()
+    as_pg = ["runuser", "-u", "postgres", "--"] if os.geteuid() == 0 else []
+    if args.stop:
+        stop(as_pg, Path(args.stop))
+        return
+    if not args.build:
+        sys.exit("--build is needed")
     build = Path(args.build).resolve()
     driver = (glob.glob("/usr/lib/*/odbc/psqlodbcw.so") or [None])[0]
     if not driver or not PG_BIN.exists():
         sys.exit("needs postgresql 15 and odbc-postgresql")
 
-    work = Path(tempfile.mkdtemp(prefix="curvaabc-odbcbench."))
-    as_pg = ["runuser", "-u", "postgres", "--"] if os.geteuid() == 0 else []
+    if args.keep:
+        work = Path(args.keep)
+        work.mkdir()
+    else:
+        work = Path(tempfile.mkdtemp(prefix="curvaabc-odbcbench."))
     if as_pg:
         shutil.chown(work, "postgres")
     os.chmod(work, 0o755)
@@ -93,6 +111,16 @@ def main():
         run(["chmod", "a+r", str(work / "direct.sql")])
         direct_cmd = psql + ["-f", str(work / "direct.sql")]
         run(["sh", "-c", f": > {work}/server.log"])
+        if args.keep:
+            for name, cmd in (("module.sh", module), ("direct.sh", direct_cmd)):
+                (work / name).write_text("#!/bin/sh\nexec " + " ".join(shlex.quote(a) for a in cmd) + " >/dev/null\n")
+                os.chmod(work / name, 0o755)
+            # the statement logging would weigh on both
+            run([str(PG_BIN / "psql"), "-h", str(work), "-U", "curvaabc", "-d", "erp", "-q", "-X",
+                 "-c", "ALTER SYSTEM SET log_min_duration_statement = -1", "-c", "SELECT pg_reload_conf()"],
+                stdout=subprocess.DEVNULL)
+            print(f"prepared in {work}: module.sh, direct.sh")
+            return
 
         def median(cmd):
             times = []
@@ -110,10 +138,17 @@ def main():
         print(f"module (curvaabc --odbc)  median {m_time * 1000:8.1f} ms")
         print(f"psql, same statement      median {p_time * 1000:8.1f} ms")
         print(f"module overhead           {100 * (m_time - p_time) / p_time:+.1f} %")
-    finally:
-        subprocess.run(as_pg + [str(PG_BIN / "pg_ctl"), "-D", str(data), "-m", "immediate", "stop"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shutil.rmtree(work, ignore_errors=True)
+    except BaseException:
+        stop(as_pg, work)
+        raise
+    if not args.keep:
+        stop(as_pg, work)
+
+
+def stop(as_pg, work):
+    subprocess.run(as_pg + [str(PG_BIN / "pg_ctl"), "-D", str(work / "data"), "-m", "immediate", "stop"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

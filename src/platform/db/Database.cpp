@@ -47,6 +47,11 @@ bool IsUnknownRoutine(const EDatabaseError &error, const QString &routine)
     const QString function = QString::fromStdString(OracleDialect::FunctionName(routine.toStdString()));
     if (message.contains(QStringLiteral("no such function: ") + function, Qt::CaseInsensitive))
         return true;
+    // PostgreSQL: "function orvix.permissao_formulario(unknown, numeric) does not exist"
+    const QString pgFunction = QString::fromStdString(OracleDialect::PostgresFunctionName(routine.toStdString()));
+    if (message.contains(QStringLiteral("function ") + pgFunction + u'(', Qt::CaseInsensitive)
+        && message.contains(QLatin1String("does not exist")))
+        return true;
     // Oracle: "ORA-00904: "ORVIX"."PERMISSAO_FORMULARIO": invalid identifier", or PLS-00201
     // inside a block
     const QString name = routine.section(u'.', -1);

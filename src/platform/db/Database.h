@@ -45,7 +45,7 @@ struct Driver {
 void RegisterDriver(const QString &name, Driver driver);
 
 // Whether the error says that a statement called a routine ("SCHEMA.NAME", as the statement
-// names it) that the database does not have, in the words of SQLite or of Oracle.
+// names it) that the database does not have, in the words of SQLite, PostgreSQL or Oracle.
 bool IsUnknownRoutine(const EDatabaseError &error, const QString &routine);
 const Driver *FindDriver(const QString &name);
 

@@ -142,6 +142,9 @@ private slots:
         QTest::newRow("block calling a package procedure with a parameter")
             << "BEGIN ORVIX.PKG_ORVIX.SET_EMPRESA(:empresa); END;"
             << "select orvix.pkg_orvix.get_empresa from dual" << "12";
+        QTest::newRow("parameters right after a word and with letters beyond ASCII")
+            << "delete orvix_mat.fornecedor where 12 = :códigoEmpresa AND:códigoEmpresa = 12 and codigo_fornecedor = 3"
+            << "select count(*) from orvix_mat.fornecedor" << "2";
         QTest::newRow("block calling a schema procedure without parentheses")
             << "BEGIN ORVIX.SET_NLS_PARAMETERS; END;"
             << "select current_setting('orvix.nls_date_format') from dual" << "DD/MM/YYYY";
@@ -158,12 +161,31 @@ private slots:
         run("INSERT INTO orvix_fis.inconsistencia_contabilizacao (codigo_empresa, chave) VALUES (7, 'x')");
         db::TQuery q;
         q.SQL = QStringList{statement};
-        if (statement.contains(QLatin1String(":empresa")))
-            q.ParamByName(QStringLiteral("empresa")).SetAsFloat(12);
+        for (const QString &name : q.ParamNames())
+            q.ParamByName(name).SetAsFloat(12);
         q.ExecSQL();
         const QString got = select(check);
         run("ROLLBACK");
         QCOMPARE(got, expected);
+    }
+
+    // A host database without the window-rights routine: the server's error names it, and
+    // only it.
+    void aMissingRoutineIsKnownAsMissing()
+    {
+        run("BEGIN");
+        run("DROP FUNCTION orvix.permissao_formulario");
+        db::TQuery q;
+        q.SQL << "select orvix.permissao_formulario('F_RCURVAABC_FORNECEDOR', 1) from dual";
+        try {
+            q.Open();
+            run("ROLLBACK");
+            QFAIL("the dropped routine ran");
+        } catch (const db::EDatabaseError &e) {
+            run("ROLLBACK");
+            QVERIFY2(db::IsUnknownRoutine(e, QStringLiteral("ORVIX.PERMISSAO_FORMULARIO")), qPrintable(e.Message()));
+            QVERIFY(!db::IsUnknownRoutine(e, QStringLiteral("ORVIX.PERMISSAO_EMPRESA")));
+        }
     }
 
     void wrongRolePasswordIsRefused()
