@@ -1,5 +1,5 @@
-// The report's number pictures on any picture and value: no crash, and a picture of plain
-// digits prints the value's digits.
+// The report's number pictures on any picture and value: no crash, and no NUL in the text
+// unless the picture itself holds one (a picture's other characters are printed as they stand).
 
 #include "report/NumberFormat.h"
 
@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                               static_cast<qsizetype>(size - sizeof value));
     static const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
     const QString text = report::FormatFloat(picture, value, brazil);
-    for (QChar c : text)
-        if (c.isNull())
-            __builtin_trap();
+    if (!picture.contains(QChar(0)))
+        for (QChar c : text)
+            if (c.isNull())
+                __builtin_trap();
     return 0;
 }
