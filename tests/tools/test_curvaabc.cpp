@@ -380,6 +380,23 @@ private slots:
             << (QStringList(base) << "--xlsx" << "/dev/full") << 1 << "Não foi possível gravar /dev/full";
         QTest::newRow("PDF that fails after the CSV is written")
             << (QStringList(base) << "--pdf" << "/dev/full") << 1 << "Não foi possível gravar /dev/full";
+        QTest::newRow("archive that fails after the CSV is written")
+            << (QStringList(base) << "--archive" << "/dev/full") << 1 << "Não foi possível gravar /dev/full";
+        QTest::newRow("spreadsheet onto the open database's file")
+            << (QStringList(base) << "--xlsx" << schemaFile("orvix_fis")) << 2 << "é um arquivo do banco de dados aberto";
+        QTest::newRow("archive onto a link to the database's file")
+            << (QStringList(base) << "--archive" << m_dir.filePath(QStringLiteral("compras.pdf"))) << 2
+            << "é um arquivo do banco de dados aberto";
+        QTest::newRow("rich text onto the database's journal")
+            << (QStringList(base) << "--rtf" << schemaFile("orvix_mat") + QStringLiteral("-wal")) << 2
+            << "é um arquivo do banco de dados aberto";
+        QTest::newRow("spreadsheet onto a socket")
+            << (QStringList(base) << "--xlsx" << m_dir.filePath(QStringLiteral("socket"))) << 2
+            << "não é um arquivo comum, um FIFO nem um dispositivo de caracteres";
+        QTest::newRow("spreadsheet and rich text naming the same file")
+            << (QStringList(base) << "--xlsx" << m_dir.filePath(QStringLiteral("mesmo")) << "--rtf"
+                                  << m_dir.path() + QStringLiteral("//mesmo"))
+            << 2 << "--xlsx e --rtf indicam o mesmo arquivo";
     }
     void refusals()
     {
@@ -401,13 +418,20 @@ private slots:
     // A FIFO or standard output is written into, never replaced by a regular file.
     void streamDestinations_data()
     {
+        QTest::addColumn<QString>("option");
         QTest::addColumn<bool>("fifo");
-        QTest::newRow("a FIFO") << true;
-        QTest::newRow("standard output (-)") << false;
+        QTest::addColumn<QByteArray>("starts");
+        QTest::newRow("CSV into a FIFO") << "--csv" << true << QByteArray("CODIGO_FORNECEDOR,");
+        QTest::newRow("CSV to standard output (-)") << "--csv" << false << QByteArray("CODIGO_FORNECEDOR,");
+        QTest::newRow("spreadsheet into a FIFO") << "--xlsx" << true << QByteArray("PK\x03\x04");
+        QTest::newRow("archive into a FIFO") << "--archive" << true << QByteArray("RptArch\x1a");
+        QTest::newRow("rich text to standard output (-)") << "--rtf" << false << QByteArray("{\\rtf1");
     }
     void streamDestinations()
     {
+        QFETCH(QString, option);
         QFETCH(bool, fifo);
+        QFETCH(QByteArray, starts);
         const QString fifoPath = m_dir.filePath(QStringLiteral("fila"));
         QByteArray received;
         std::thread reader;
@@ -420,13 +444,16 @@ private slots:
                     received = f.readAll();
             });
         }
-        const Result r = run(baseArgs() << "--csv" << (fifo ? fifoPath : QStringLiteral("-")));
+        const Result r = run(baseArgs() << option << (fifo ? fifoPath : QStringLiteral("-")));
         if (reader.joinable())
             reader.join();
         QVERIFY2(r.status == 0, qPrintable(r.err));
-        const QString csv = fifo ? QString::fromUtf8(received) : r.out;
-        QVERIFY2(csv.startsWith(QStringLiteral("CODIGO_FORNECEDOR,RAZAO_SOCIAL,")), qPrintable(csv));
-        QVERIFY2(csv.endsWith(QStringLiteral("3,Gama,100,1000,10,100,C,ORVIX\r\n")), qPrintable(csv));
+        const QByteArray data = fifo ? received : r.out.toUtf8();
+        QVERIFY2(data.startsWith(starts), data.left(40).constData());
+        if (option == QLatin1String("--csv"))
+            QVERIFY2(data.endsWith("3,Gama,100,1000,10,100,C,ORVIX\r\n"), data.constData());
+        else if (option == QLatin1String("--rtf"))
+            QVERIFY(data.trimmed().endsWith('}'));
         if (fifo) {
             struct stat st;
             QVERIFY(::stat(QFile::encodeName(fifoPath).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
