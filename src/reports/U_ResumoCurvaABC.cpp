@@ -341,6 +341,30 @@ public:
     report::TLabel *TituloMovimento = nullptr;
     std::array<std::array<report::TLabel *, 5>, 5> Matriz{};
 
+    // The class table for the spreadsheet, as numbers: counts, amounts and shares (a share as
+    // the fraction, shown as a percentage).
+    report::TDataSheet FolhaClasses() const
+    {
+        const TTabelaClasses tabela = TabelaClasses(Coletor.Linhas());
+        std::vector<TLinhaClasse> linhas = tabela.Linhas;
+        linhas.push_back(tabela.Total);
+        report::TDataSheet folha;
+        folha.Name = QStringLiteral("Resumo");
+        folha.Header = {QStringLiteral("Classe"), QStringLiteral("Fornecedores"), QStringLiteral("% dos fornecedores"),
+                        QStringLiteral("Valor"), QStringLiteral("% do valor")};
+        const QString inteiro = QStringLiteral("#,##0"), moeda = QStringLiteral("#,##0.00"),
+                      fracao = QStringLiteral("0.0%");
+        for (const TLinhaClasse &c : linhas) {
+            const bool semValor = c.Classe.isEmpty();
+            folha.Rows.push_back({{semValor ? QStringLiteral("Sem valor") : c.Classe, {}},
+                                  {c.Fornecedores, inteiro},
+                                  {c.PctFornecedores / 100.0, fracao},
+                                  {semValor ? QVariant() : QVariant(double(c.Centavos) / 100.0), moeda},
+                                  {semValor ? QVariant() : QVariant(c.PctValor / 100.0), fracao}});
+        }
+        return folha;
+    }
+
     void Preencher()
     {
         const std::vector<TLinhaCurva> &linhas = Coletor.Linhas();
@@ -468,6 +492,7 @@ void AdicionarPaginaResumo(report::TReport &report, report::TDataPipeline *fonte
         }
 
     band.BeforePrint = [pagina] { pagina->Preencher(); };
+    band.DataSheet = [pagina] { return pagina->FolhaClasses(); };
 }
 
 TParametrosCurva *ParametrosResumo(report::TReport &report)

@@ -84,13 +84,16 @@ void UseBrazilianLocale()
 
 } // namespace testsupport
 
-QStringList testsupport::ReadXlsx(const QString &file)
+QStringList testsupport::ReadXlsx(const QString &file, const QString &sheet)
 {
     // the system's interpreter, where Debian's python3-openpyxl lives, before any other on the path
     const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                  : QStringLiteral("python3");
     QProcess python;
-    python.start(interpreter, {QStringLiteral(XLSX_DUMP_SCRIPT), file});
+    QStringList args{QStringLiteral(XLSX_DUMP_SCRIPT), file};
+    if (!sheet.isEmpty())
+        args << sheet;
+    python.start(interpreter, args);
     if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         // the traceback's last line says what the reader met
         const QStringList said = QString::fromUtf8(python.readAllStandardError()).trimmed().split(u'\n');

@@ -40,9 +40,10 @@ private:
 void UseBrazilianLocale();
 
 // An XLSX workbook read back by an independent reader (openpyxl, tests/support/xlsx_dump.py):
-// "sheet", "title", "subject", "creator" lines, then one "row" line per row whose cells are
-// type|value|number format (n number, s text, d date; empty for an empty cell), tab separated.
-// On failure, one line starting with "error".
-QStringList ReadXlsx(const QString &file);
+// "sheets" (the workbook's sheet names), "sheet", "title", "subject", "creator" lines, a "width"
+// line per column (letter, width), then one "row" line per row whose cells are type|value|number
+// format (n number, s text, d date; empty for an empty cell), tab separated. The first
+// worksheet, or the one named. On failure, one line starting with "error".
+QStringList ReadXlsx(const QString &file, const QString &sheet = QString());
 
 } // namespace testsupport

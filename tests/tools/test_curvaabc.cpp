@@ -320,6 +320,16 @@ private slots:
         QCOMPARE(subtotals, (QStringList{QStringLiteral("n|0|") + amount, QStringLiteral("n|700.5|") + amount,
                                          QStringLiteral("n|199.5|") + amount, QStringLiteral("n|100|") + amount}));
         QCOMPARE(total, QStringLiteral("n|1000|") + amount);
+        // the closing page's class table as numbers on a sheet of its own
+        const QStringList resumo = testsupport::ReadXlsx(files[QStringLiteral("--xlsx")], QStringLiteral("Resumo"));
+        QCOMPARE(resumo.filter(QRegularExpression(QStringLiteral("^row\t"))),
+                 (QStringList{"row\ts|Classe|General\ts|Fornecedores|General\ts|% dos fornecedores|General\ts|Valor|General"
+                              "\ts|% do valor|General",
+                              "row\ts|A|General\tn|1|#,##0\tn|0.25|0.0%\tn|700.5|#,##0.00\tn|0.7005|0.0%",
+                              "row\ts|B|General\tn|1|#,##0\tn|0.25|0.0%\tn|199.5|#,##0.00\tn|0.1995|0.0%",
+                              "row\ts|C|General\tn|1|#,##0\tn|0.25|0.0%\tn|100|#,##0.00\tn|0.1|0.0%",
+                              "row\ts|Sem valor|General\tn|1|#,##0\tn|0.25|0.0%\t\t",
+                              "row\ts|Total|General\tn|4|#,##0\tn|1|0.0%\tn|1000|#,##0.00\tn|1|0.0%"}));
 
         QFile rtf(files[QStringLiteral("--rtf")]);
         QVERIFY(rtf.open(QIODevice::ReadOnly));

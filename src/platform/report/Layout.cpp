@@ -287,6 +287,8 @@ private:
             return;
         if (band.BeforePrint)
             band.BeforePrint();
+        if (band.DataSheet)
+            m_doc.AddDataSheet(band.DataSheet());
         std::vector<QString> t = texts(band, rowIndex);
         double height = band.Height;
         bool stretching = false;

@@ -4,6 +4,7 @@
 // reads it, so the screen, the printer and PDF files share one paintPage.
 
 #include "PageSource.h"
+#include "XlsxWriter.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -63,6 +64,10 @@ public:
     std::vector<TPageText> PageTexts(int pageNo) const override;
     std::vector<TOutlineNode> Outline() const override;
 
+    // The data sheets the bands gave while laid out, in their order.
+    const std::vector<TDataSheet> &DataSheets() const { return m_dataSheets; }
+    void AddDataSheet(TDataSheet sheet) { m_dataSheets.push_back(std::move(sheet)); }
+
     // The text of a system variable on a page.
     QString SystemVariableText(const TSystemVariable &variable, int pageNo) const;
     // The text an element of a placed band shows on a page; empty for one that prints no text
@@ -88,6 +93,7 @@ private:
     QList<QVariant> m_values; // a Qt list moves its values in memory as it grows
     int m_fieldCount = 0;
     QHash<const TDBText *, int> m_slotOf;
+    std::vector<TDataSheet> m_dataSheets;
 };
 
 // A field's value as a data text shows it: through the number picture when there is one;

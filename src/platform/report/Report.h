@@ -46,6 +46,9 @@ public:
     const TGroup *Group = nullptr; // for group headers and footers
     // Runs each time the band is about to be laid out, after the rows read so far.
     std::function<void()> BeforePrint;
+    // The band's figures as a worksheet of their own for the spreadsheet output, asked for
+    // right after BeforePrint each time the band is laid out; unset for none.
+    std::function<TDataSheet()> DataSheet;
 
     template <class T>
     T &Add(const QString &name)

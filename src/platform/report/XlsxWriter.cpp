@@ -8,10 +8,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <locale.h>
@@ -182,6 +184,39 @@ private:
     QHash<QString, lxw_format *> m_cache;
 };
 
+// Column widths are in the spreadsheet's unit, the width of a digit: a text takes about one
+// unit a character (a bold one a little more), plus a margin, within what a reader shows well.
+class ColumnWidths {
+public:
+    explicit ColumnWidths(size_t columns) : m_chars(columns, 0.0) {}
+    void fit(size_t column, const QString &text, bool bold)
+    {
+        if (column < m_chars.size())
+            m_chars[column] = std::max(m_chars[column], double(text.size()) * (bold ? 1.1 : 1.0));
+    }
+    void apply(lxw_worksheet *sheet, const QString &fileName) const
+    {
+        for (size_t c = 0; c < m_chars.size(); ++c)
+            check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::clamp(m_chars[c] + 2.0, 4.0, 80.0), nullptr),
+                  fileName);
+    }
+
+private:
+    std::vector<double> m_chars;
+};
+
+// A sheet name the workbook does not have yet ("Resumo", else "Resumo (2)", ...).
+QString unusedSheetName(lxw_workbook *workbook, const QString &wanted)
+{
+    const QString base = worksheetName(wanted);
+    QString name = base;
+    for (int n = 2; workbook_get_worksheet_by_name(workbook, name.toUtf8().constData()); ++n) {
+        const QString suffix = QStringLiteral(" (%1)").arg(n);
+        name = base.left(31 - suffix.size()) + suffix;
+    }
+    return name;
+}
+
 lxw_datetime toExcel(const QDateTime &dt)
 {
     lxw_datetime out{};
@@ -197,6 +232,50 @@ lxw_datetime toExcel(const QDateTime &dt)
 } // namespace
 
 namespace {
+
+void writeDataSheet(lxw_workbook *workbook, Formats &formats, const TDataSheet &data, const QString &fileName)
+{
+    const QByteArray name = unusedSheetName(workbook, data.Name).toUtf8();
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, name.constData());
+    if (!sheet)
+        throw EReportError(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(fileName));
+    size_t columns = size_t(data.Header.size());
+    for (const auto &row : data.Rows)
+        columns = std::max(columns, row.size());
+    ColumnWidths widths(columns);
+    TTableCell heading;
+    heading.Bold = true;
+    heading.PointSize = 10;
+    for (qsizetype c = 0; c < data.Header.size(); ++c)
+        widths.fit(size_t(c), data.Header[c], true);
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    for (const auto &row : data.Rows)
+        for (size_t c = 0; c < row.size(); ++c)
+            widths.fit(c, isNumber(row[c].Value) ? brazil.toString(row[c].Value.toDouble(), 'f', 2) : row[c].Value.toString(),
+                       false);
+    widths.apply(sheet, fileName);
+
+    for (qsizetype c = 0; c < data.Header.size(); ++c)
+        check(worksheet_write_string(sheet, 0, lxw_col_t(c), data.Header[c].toUtf8().constData(), formats.get(heading, {})),
+              fileName);
+    TTableCell plain;
+    plain.PointSize = 10;
+    for (size_t r = 0; r < data.Rows.size(); ++r) {
+        const lxw_row_t y = lxw_row_t(r + 1);
+        for (size_t c = 0; c < data.Rows[r].size(); ++c) {
+            const TDataCell &cell = data.Rows[r][c];
+            if (cell.Value.isNull())
+                continue;
+            if (isNumber(cell.Value))
+                check(worksheet_write_number(sheet, y, lxw_col_t(c), cell.Value.toDouble(), formats.get(plain, cell.NumberFormat)),
+                      fileName);
+            else
+                check(worksheet_write_string(sheet, y, lxw_col_t(c), cell.Value.toString().left(32767).toUtf8().constData(),
+                                             formats.get(plain, {})),
+                      fileName);
+        }
+    }
+}
 
 void writeXlsx(const TDocument &document, const QString &fileName, const TSpreadsheetSettings &settings)
 {
@@ -223,9 +302,18 @@ void writeXlsx(const TDocument &document, const QString &fileName, const TSpread
     lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), sheetName.constData());
     if (!sheet)
         throw EReportError(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(fileName));
-    for (size_t c = 0; c < table.Columns.size(); ++c)
-        check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::max(6.0, table.Columns[c].Width / 2.1), nullptr),
-              fileName);
+    // the lines of the page header that are one text run on over the empty cells beside them
+    ColumnWidths widths(table.Columns.size());
+    for (const TTableRow &row : table.Rows) {
+        if (row.Spans)
+            continue;
+        for (size_t c = 0; c < row.Cells.size(); ++c) {
+            const TTableCell &cell = row.Cells[c];
+            const bool date = cell.Value.typeId() == QMetaType::QDate || cell.Value.typeId() == QMetaType::QDateTime;
+            widths.fit(c, date ? QStringLiteral("00/00/0000") : cell.Text, cell.Bold);
+        }
+    }
+    widths.apply(sheet, fileName);
 
     Formats formats(workbook.get());
     const lxw_row_t maxRows = 1048576;
@@ -268,6 +356,8 @@ void writeXlsx(const TDocument &document, const QString &fileName, const TSpread
             }
         }
     }
+    for (const TDataSheet &data : document.DataSheets())
+        writeDataSheet(workbook.get(), formats, data, fileName);
     lxw_workbook *done = workbook.release();
     const lxw_error closed = workbook_close(done);
     if (closed != LXW_NO_ERROR) {

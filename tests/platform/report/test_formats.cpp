@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,13 @@ void TestFormats::spreadsheetKeepsNumbersAndDates()
     settings.Author = QStringLiteral("Curva ABC");
     settings.Title = QStringLiteral("Lista");
     settings.WorksheetName = QStringLiteral("Lista: março/2024"); // ':' and '/' cannot name a sheet
+    // a band's figures as a sheet of their own, under a name the first sheet already has
+    m_report->Summary().DataSheet = [] {
+        return TDataSheet{QStringLiteral("Lista_ março_2024"),
+                          {QStringLiteral("Grupo"), QStringLiteral("Participação no total das listas")},
+                          {{{QStringLiteral("A"), {}}, {0.125, QStringLiteral("0.0%")}},
+                           {{QStringLiteral("Sem grupo"), {}}, {QVariant(), QStringLiteral("0.0%")}}}};
+    };
     WriteXlsx(*m_report->Produce(), file, settings);
     const QStringList lines = testsupport::ReadXlsx(file);
     QVERIFY2(!lines.isEmpty() && !lines[0].startsWith(QStringLiteral("error")), qPrintable(lines.join(u'\n')));
@@ -127,6 +135,30 @@ void TestFormats::spreadsheetKeepsNumbersAndDates()
     QCOMPARE(cell(8, 1), QStringLiteral("s|Épsilon|General"));
     QCOMPARE(cell(10, 2), QStringLiteral("n|100|") + amount);
     QCOMPARE(cell(11, 0), QStringLiteral("s|Fim|General"));
+
+    // every column is as wide as its widest text; the header's line of one text runs on over
+    // the empty cells beside it instead of widening the first column
+    QMap<QString, double> width;
+    for (const QString &line : lines)
+        if (line.startsWith(QStringLiteral("width\t")))
+            width[line.section(u'\t', 1, 1)] = line.section(u'\t', 2, 2).toDouble();
+    const QString letters = QStringLiteral("ABCD");
+    for (size_t r = 1; r < rows.size(); ++r)
+        for (int c = 0; c < 4; ++c)
+            if (cell(r, c).startsWith(QStringLiteral("s|")))
+                QVERIFY2(width.value(letters[c]) >= cell(r, c).section(u'|', 1, 1).size(), qPrintable(rows[r].join(u' ')));
+    QVERIFY(width.value(QStringLiteral("A")) < QStringLiteral("Lista de teste: Sim").size());
+    QVERIFY(width.value(QStringLiteral("C")) >= QStringLiteral("-1.234,50").size());
+    QVERIFY(width.value(QStringLiteral("D")) >= QStringLiteral("05/03/2024").size());
+
+    const QStringList figures = testsupport::ReadXlsx(file, QStringLiteral("Lista_ março_2024 (2)"));
+    QVERIFY2(figures.contains(QStringLiteral("sheets\tLista_ março_2024\tLista_ março_2024 (2)")), qPrintable(figures.join(u'\n')));
+    QCOMPARE(figures.filter(QRegularExpression(QStringLiteral("^row\t"))),
+             (QStringList{QStringLiteral("row\ts|Grupo|General\ts|Participação no total das listas|General"),
+                          QStringLiteral("row\ts|A|General\tn|0.125|0.0%"), QStringLiteral("row\ts|Sem grupo|General\t")}));
+    const QStringList widthB = figures.filter(QRegularExpression(QStringLiteral("^width\tB\t")));
+    QVERIFY(widthB.size() == 1
+            && widthB[0].section(u'\t', 2, 2).toDouble() >= QStringLiteral("Participação no total das listas").size());
 
     QCOMPARE(SpreadsheetNumberFormat(QStringLiteral("#,0.00;-#,0.00")), amount);
     QCOMPARE(SpreadsheetNumberFormat(QStringLiteral("0.000")), QStringLiteral("0.000"));
