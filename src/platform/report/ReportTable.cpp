@@ -152,6 +152,7 @@ TReportTable TableOf(const TDocument &document)
         TTableColumn column;
         column.Left = text->Left;
         column.Width = text->Width == kFullWidth ? printableWidth : text->Width;
+        column.Alignment = text->Alignment;
         if (auto *data = dynamic_cast<const TDBText *>(text))
             column.Field = data->DataField;
         table.Columns.push_back(column);
@@ -185,6 +186,10 @@ TReportTable TableOf(const TDocument &document)
                 if (byColumns) {
                     for (size_t i = 0; i < line.size(); ++i)
                         joinInto(row.Cells[columns[i]], line[i].Cell);
+                    // a line of headings, not a group's title alone
+                    if ((band == TBandKind::PageHeader || band == TBandKind::GroupHeader) && distinct.size() > 1)
+                        for (size_t c = 0; c < row.Cells.size(); ++c)
+                            row.Cells[c].Alignment = table.Columns[c].Alignment;
                 } else {
                     // one text, a check box's answer after the words it belongs to
                     row.Spans = true;

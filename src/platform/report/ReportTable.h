@@ -3,8 +3,9 @@
 // The detail band's texts are the columns, left to right; every printed line of a group
 // header, a detail, a group footer or the summary becomes a row, each text in the column it
 // sits over (most horizontal overlap, else the nearest); texts that fall into one column on
-// one line are joined. The first page's header comes first, one row per line: a line of three
-// or more texts over as many columns is a heading row by columns, any other line one text.
+// one line are joined; the headings of a header line of several columns take their columns'
+// alignments. The first page's header comes first, one row per line: a line of three or more
+// texts over as many columns is a heading row by columns, any other line one text.
 // Page footers and a closing page are left out, and so are the header's repetitions on later
 // pages.
 
@@ -48,6 +49,9 @@ struct TTableColumn {
     QString Field; // the detail text's field, empty for a label
     double Left = 0;
     double Width = 0; // mm
+    // The detail text's alignment, which the column's headings take too: a heading stands
+    // over its data as in the report, whatever width the column gets.
+    TAlignment Alignment = TAlignment::Left;
 };
 
 struct TReportTable {

@@ -255,9 +255,20 @@ void writeDataSheet(lxw_workbook *workbook, Formats &formats, const TDataSheet &
                        false);
     widths.apply(sheet, fileName);
 
-    for (qsizetype c = 0; c < data.Header.size(); ++c)
-        check(worksheet_write_string(sheet, 0, lxw_col_t(c), data.Header[c].toUtf8().constData(), formats.get(heading, {})),
+    // a heading stands over its figures: to the right over a column of numbers
+    TTableCell numberHeading = heading;
+    numberHeading.Alignment = TAlignment::Right;
+    for (qsizetype c = 0; c < data.Header.size(); ++c) {
+        bool numbers = false;
+        for (const auto &row : data.Rows)
+            if (size_t(c) < row.size() && !row[size_t(c)].Value.isNull()) {
+                numbers = isNumber(row[size_t(c)].Value);
+                break;
+            }
+        check(worksheet_write_string(sheet, 0, lxw_col_t(c), data.Header[c].toUtf8().constData(),
+                                     formats.get(numbers ? numberHeading : heading, {})),
               fileName);
+    }
     TTableCell plain;
     plain.PointSize = 10;
     for (size_t r = 0; r < data.Rows.size(); ++r) {

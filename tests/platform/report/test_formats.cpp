@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace report;
 
 class TestFormats : public QObject {
@@ -168,6 +171,16 @@ void TestFormats::spreadsheetKeepsNumbersAndDates()
 
 void TestFormats::richTextHasTablesFontsAndAccents()
 {
+    // headings under each group's title, each aligned in the report its own way
+    TBand &groupHeader = m_report->Groups()[0]->Header;
+    groupHeader.Height = 10;
+    auto &codeHeading = groupHeader.Add<TLabel>(QStringLiteral("lbCod"));
+    codeHeading.Caption = QStringLiteral("Código");
+    codeHeading.Top = 5, codeHeading.Width = 10, codeHeading.Height = 4;
+    auto &nameHeading = groupHeader.Add<TLabel>(QStringLiteral("lbNome"));
+    nameHeading.Caption = QStringLiteral("Nome");
+    nameHeading.Left = 11, nameHeading.Top = 5, nameHeading.Width = 28, nameHeading.Height = 4;
+    nameHeading.Alignment = TAlignment::Right;
     const QByteArray rtf = RtfOf(*m_report->Produce(), TRtfSettings{});
     QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0"));
     QVERIFY(rtf.contains("{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"));
@@ -186,8 +199,19 @@ void TestFormats::richTextHasTablesFontsAndAccents()
         QVERIFY2(uchar(c) < 0x80, "RTF is 7-bit");
     // the header line as a paragraph, then a table row per printed line
     QVERIFY(rtf.contains("\\pard\\plain\\ql\\f0\\fs20 Lista de teste: Sim\\par"));
-    QCOMPARE(rtf.count("\\row"), 2 + 6 + 2 + 1);
-    QCOMPARE(rtf.count("\\trowd"), 2 + 6 + 2 + 1);
+    QCOMPARE(rtf.count("\\row"), 2 * 2 + 6 + 2 + 1);
+    QCOMPARE(rtf.count("\\trowd"), 2 * 2 + 6 + 2 + 1);
+    // a heading stands as its column's data: the codes' to the right, the names' to the left
+    QVERIFY(rtf.contains("\\intbl\\qr\\f0\\fs20 C\\'f3digo\\cell"));
+    QVERIFY(rtf.contains("\\intbl\\ql\\f0\\fs20 Nome\\cell"));
+    // columns widen to their texts ("Código" at 10 points is wider than the 11 mm the codes
+    // have in the report) and the table stays within the printable width of 90 mm
+    QList<int> edges;
+    for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("\\\\cellx(\\d+)")).globalMatch(QString::fromLatin1(rtf)))
+        edges << m.captured(1).toInt();
+    QVERIFY(!edges.isEmpty());
+    QVERIFY2(edges.first() > 12 * 1440 / 25.4, qPrintable(QString::number(edges.first())));
+    QVERIFY(*std::max_element(edges.begin(), edges.end()) <= std::lround(90 * 1440 / 25.4));
     // a group's heading runs across its row, in bold, in the default font
     QVERIFY(rtf.contains("\\clmgf\\cellx"));
     QVERIFY(rtf.contains("\\intbl\\ql\\f0\\fs20\\b A\\cell"));
