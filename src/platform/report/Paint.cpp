@@ -65,8 +65,9 @@ public:
     QRectF sizedToText(const TDrawnItem &e, const QRectF &box, const QString &text)
     {
         double widest = 0;
+        // wide enough on this device and on the layout's own measure, by which glyphs are kept
         for (const QString &line : text.split(u'\n'))
-            widest = std::max(widest, textWidth(e, line));
+            widest = std::max({widest, textWidth(e, line), TextWidthMm(e.Font, line) * m_sx});
         QRectF sized = box;
         if (e.KeepRightEdge)
             sized.setLeft(box.right() - widest);
@@ -192,8 +193,13 @@ private:
                 end = text.size();
             QString line = text.mid(start, end - start);
             double advance = width(line);
-            if (advance > box.width() + slack) {
-                line = fitted(line, box.width() + slack, e.Alignment == TAlignment::Right, width);
+            // Which glyphs fit is decided on the layout's own measure, the same for every device:
+            // a screen's whole-pixel font sizes must not cut a text that fits on paper. (The
+            // device's measure only spares the lookup for a line far inside its box.)
+            const double available = box.width() + slack;
+            if (advance > available * 0.9 && TextWidthMm(e.Font, line) * m_sx > available) {
+                line = fitted(line, available / m_sx, e.Alignment == TAlignment::Right,
+                              [&e](const QString &part) { return TextWidthMm(e.Font, part); });
                 advance = width(line);
             }
             double x = box.left();

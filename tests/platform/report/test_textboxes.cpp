@@ -3,11 +3,14 @@
 // the column's edge, wrapped text stays in its width, and the page description grows to the
 // left from its right edge without ever leaving the printable area, however many pages.
 
+#include "report/Drawing.h"
 #include "report/Layout.h"
 #include "report/Report.h"
 
 #include "TestSupport.h"
 
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -124,6 +127,47 @@ QString ReadWords(const QString &file, int first, int last, std::vector<Word> &w
     return QString();
 }
 
+// A device of a chosen resolution that keeps the texts drawn on it.
+class TextRecorder : public QPaintDevice {
+public:
+    explicit TextRecorder(int dpi) : m_dpi(dpi) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QStringList texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return 210 * m_dpi * 10 / 254;
+        case PdmHeight: return 297 * m_dpi * 10 / 254;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return m_dpi;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+        Type type() const override { return User; }
+        QStringList texts;
+    };
+    int m_dpi;
+    mutable Engine m_engine;
+};
+
 } // namespace
 
 class TestTextBoxes : public QObject {
@@ -132,6 +176,46 @@ class TestTextBoxes : public QObject {
 private slots:
     void init() { testsupport::UseBrazilianLocale(); }
     void cleanup() { report::SetPrintSetupSeam({}); }
+
+    // Which glyphs of a text fit its box does not depend on the device: a screen, whose fonts
+    // take whole pixel sizes, shows what the paper shows.
+    void sameGlyphsOnEveryDevice_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("right-aligned heading with a trailing space that fits")
+            << "Razão Social " << 17.463 << int(report::TAlignment::Right) << true;
+        QTest::newRow("left-aligned label that fits") << "Período Aprovação:" << 25.061 << int(report::TAlignment::Left) << true;
+        QTest::newRow("name wider than its box")
+            << "Distribuidora Monteiro Ltda - Filial Manaus" << 20.0 << int(report::TAlignment::Left) << false;
+    }
+    void sameGlyphsOnEveryDevice()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, width);
+        QFETCH(int, alignment);
+        QFETCH(bool, whole);
+        report::TDrawnItem item;
+        item.Text = text;
+        item.Font = report::ArialFont(8);
+        item.Alignment = report::TAlignment(alignment);
+        item.Box = QRectF(20, 20, width, 3.44);
+        QString onPaper;
+        for (int dpi : {1200, 300, 120, 96, 72}) {
+            TextRecorder device(dpi);
+            QPainter painter(&device);
+            report::PaintDrawing({item}, painter);
+            painter.end();
+            const QString shown = device.texts().join(QString());
+            if (dpi == 1200)
+                onPaper = shown;
+            QVERIFY2(shown == onPaper, qPrintable(QStringLiteral("%1 dpi: \"%2\"").arg(dpi).arg(shown)));
+        }
+        QCOMPARE(onPaper == text, whole);
+        QVERIFY(text.startsWith(onPaper) && !onPaper.isEmpty());
+    }
 
     void everyTextInsideItsBox_data()
     {
