@@ -291,8 +291,10 @@ qint64 CopyToServer(sqlite3 *source, db::odbc::Connection &target)
         "orvix.USUARIO_EMPRESA", "orvix.USUARIO_FORMULARIO", "orvix_fis.EMPRESA",
         "orvix_fis.INCONSISTENCIA_DETECTADA", "orvix_fis.INCONSISTENCIA_CONTABILIZACAO", "orvix_mat.FORNECEDOR",
         "orvix_mat.ORDEM_COMPRA", "orvix_mat.ITEM_COMPRA"};
-    // rows per INSERT: fewer round trips to the server
-    constexpr int kBatch = 200;
+    // rows per INSERT: fewer round trips to the server, but the driver's work on a statement
+    // grows faster than its parameters (200 rows of 19 columns took eight times as long per
+    // row as 10 rows)
+    constexpr int kBatch = 10;
     const std::vector<std::unique_ptr<db::TParam>> none;
     qint64 copied = 0;
     target.Exec("BEGIN", none);
