@@ -304,9 +304,11 @@ std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDataPipeline *p
     Label(footer, QStringLiteral("ppLabel9"), QStringLiteral("Orvix - Sistemas Corporativos"), 0.529, 0.445, 39.201,
           3.260, plain8);
     Label(footer, QStringLiteral("ppLabel17"), QStringLiteral("Usuário:"), 66.940, 0.529, 10.848, 3.175, plain8);
-    DBText(footer, QStringLiteral("ppDBText7"), QStringLiteral("USUARIO"), 78.052, 0.529, 60.854, 3.440, plain8);
-    Label(footer, QStringLiteral("ppLabel16"), QStringLiteral("Emissão:"), 141.288, 0.529, 11.642, 3.175, plain8);
-    auto &issued = Place<report::TSystemVariable>(footer, QStringLiteral("ppSystemVariable2"), 153.723, 0.529,
+    // "Página n de m" grows to the left from the footer's right end: the user's name gives up
+    // 8 mm so that the emission date and time end before a page text of three-digit numbers.
+    DBText(footer, QStringLiteral("ppDBText7"), QStringLiteral("USUARIO"), 78.052, 0.529, 52.854, 3.440, plain8);
+    Label(footer, QStringLiteral("ppLabel16"), QStringLiteral("Emissão:"), 133.288, 0.529, 11.642, 3.175, plain8);
+    auto &issued = Place<report::TSystemVariable>(footer, QStringLiteral("ppSystemVariable2"), 145.723, 0.529,
                                                   24.342, 3.175);
     issued.VarType = report::TVarType::PrintDateTime;
     issued.Font = plain8;

@@ -519,6 +519,30 @@ private slots:
         QCOMPARE(subtotals, ParseAmount(bands.filter(QStringLiteral("ppSummaryBand1")).first().section(QLatin1Char(' '), 1)));
     }
 
+    // The footer's texts side by side at their widest: the user's name in its field, the
+    // emission date and time, and the page text of a report of hundreds of pages, which grows
+    // to the left from the footer's right end.
+    void footerTextsDoNotRunIntoEachOther()
+    {
+        report::TMemoryPipeline rows;
+        const std::unique_ptr<report::TReport> r = CriarRelatorioCurvaABC(&rows);
+        auto text = [&r](const char *name) {
+            return static_cast<const report::TTextElement *>(r->FindElement(QString::fromLatin1(name)));
+        };
+        const auto *user = text("ppDBText7");
+        const auto *issuedLabel = text("ppLabel16");
+        const auto *issued = text("ppSystemVariable2");
+        const auto *page = text("ppSystemVariable1");
+        QVERIFY(user && issuedLabel && issued && page);
+        const double issuedEnd = issued->Left + report::TextWidthMm(issued->Font, QStringLiteral("28/12/2026 23:58"));
+        const double pageStart = page->Left + page->Width
+                                 - report::TextWidthMm(page->Font, report::PageDescription(888, 888));
+        QVERIFY2(issuedEnd < pageStart, qPrintable(QStringLiteral("date ends at %1 mm, page text starts at %2 mm")
+                                                        .arg(issuedEnd).arg(pageStart)));
+        QVERIFY(user->Left + user->Width <= issuedLabel->Left);
+        QVERIFY(issuedLabel->Left + report::TextWidthMm(issuedLabel->Font, QStringLiteral("Emissão:")) < issued->Left);
+    }
+
     void checkBoxFollowsTheNetworkOption_data()
     {
         QTest::addColumn<bool>("network");
