@@ -87,6 +87,7 @@ int shownRows(forms::TDBGrid *grid)
 
 int main(int argc, char **argv)
 {
+    hostdb::ConfigureOwnedSqlite();
     qputenv("LC_ALL", "pt_BR.UTF-8");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -5,7 +5,10 @@ For each size (order items) it creates and fills a host database, copies the sam
 throwaway PostgreSQL cluster (Unix socket in a temporary folder, stopped afterwards), runs the
 ranking on both several times, prints the median wall time of each complete client command
 (open or connect, ranking, rows written as CSV) and the ratio embedded / PostgreSQL, and checks
-that both engines return the same rows.
+that both engines return the same rows. The server's tables are analysed and both commands run
+once untimed before the clock starts; then the two run as interleaved pairs (which goes first
+alternates), and the ratio is the median of the pairs' ratios, so that a change in the machine's
+load reaches both sides of a pair alike.
 
     python3 bench/ranking/run_bench.py --build BUILD_DIR [--sizes 10000 100000 1000000] [--runs 5]
 
@@ -96,15 +99,30 @@ def load(pg: Postgres, db: str, folder: Path, work: Path):
         pg.psql(db, "-c", f"\\copy {target} ({columns}) FROM '{dump}' WITH (FORMAT csv)")
         dump.unlink()
     pg.psql(db, "-f", str(HERE / "indexes_postgres.sql"))
+    # statistics and a settled visibility map before anything is timed, as on a server in use
+    pg.psql(db, "-c", "VACUUM ANALYZE")
 
 
-def timed(cmd, runs):
-    times = []
-    for _ in range(runs):
-        t = time.perf_counter()
-        run(cmd, stdout=subprocess.DEVNULL)
-        times.append(time.perf_counter() - t)
-    return statistics.median(times)
+def timed_once(cmd):
+    t = time.perf_counter()
+    run(cmd, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - t
+
+
+def timed_pairs(first, second, runs):
+    """Medians of each command and of the ratio first / second over interleaved pairs."""
+    for cmd in (first, second):
+        run(cmd, stdout=subprocess.DEVNULL)  # warms the page caches and the server's plans
+    a, b = [], []
+    for i in range(runs):
+        if i % 2 == 0:
+            a.append(timed_once(first))
+            b.append(timed_once(second))
+        else:
+            b.append(timed_once(second))
+            a.append(timed_once(first))
+    ratio = statistics.median(x / y for x, y in zip(a, b))
+    return statistics.median(a), statistics.median(b), ratio
 
 
 def rows(path: Path):
@@ -178,20 +196,19 @@ def main():
                         "--csv", "-o", str(pg_csv), "-f", str(HERE / "ranking_postgres.sql")]
             for k, v in PARAMS.items():
                 postgres[1:1] = ["-v", f"{k}={v}"]
-            t_sqlite = timed(embedded, args.runs)
-            t_pg = timed(postgres, args.runs)
+            t_sqlite, t_pg, ratio = timed_pairs(embedded, postgres, args.runs)
             verdict = compare(sqlite_csv, pg_csv)
-            results.append((size, t_sqlite, t_pg, verdict))
+            results.append((size, t_sqlite, t_pg, ratio, verdict))
             print(f"{size:>9} items: embedded {t_sqlite * 1000:8.1f} ms   PostgreSQL {t_pg * 1000:8.1f} ms   "
-                  f"ratio {t_sqlite / t_pg:5.2f}   {verdict}", flush=True)
+                  f"ratio {ratio:5.2f}   {verdict}", flush=True)
     finally:
         pg.stop()
         shutil.rmtree(work, ignore_errors=True)
 
     # linear growth shows as a flat time per thousand items
     print("\n    items  embedded ms  postgres ms  ratio  embedded ms/1000 items")
-    for size, a, b, _ in results:
-        print(f"{size:>9}  {a * 1000:11.1f}  {b * 1000:11.1f}  {a / b:5.2f}  {a * 1e6 / size:10.2f}")
+    for size, a, b, ratio, _ in results:
+        print(f"{size:>9}  {a * 1000:11.1f}  {b * 1000:11.1f}  {ratio:5.2f}  {a * 1e6 / size:10.2f}")
 
 
 if __name__ == "__main__":

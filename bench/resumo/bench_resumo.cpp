@@ -49,6 +49,7 @@ void bindRanking(db::TQuery &q, const TParametrosCurva &p)
 
 int main(int argc, char *argv[])
 {
+    hostdb::ConfigureOwnedSqlite();
     if (argc < 2) {
         std::fprintf(stderr, "uso: bench_resumo PASTA_DO_BANCO [execuções]\n");
         return 2;
@@ -78,7 +79,10 @@ int main(int argc, char *argv[])
         r->PrintToPdf(dir.filePath(QStringLiteral("curva.pdf")));
     };
     // Each round runs every measurement once, so that a busy machine weighs on all alike.
-    enum { Ranking, LeftOut, Figures, PdfWithout, PdfWith, Previous, Matching, Count };
+    // The summary page's cost is the difference of the two PDFs taken within one round (a pair,
+    // in alternating order), and its median over the rounds: the difference of two medians taken
+    // apart can even come out negative on a busy machine.
+    enum { Ranking, LeftOut, Figures, PdfWithout, PdfWith, PageCost, Previous, Matching, Count };
     std::vector<std::vector<double>> times(Count);
     auto measure = [&](int what, const std::function<void()> &work) {
         const double start = cpuMs();
@@ -92,8 +96,9 @@ int main(int argc, char *argv[])
             TabelaClasses(rows);
             report::ChartGeometry(DadosGrafico(rows, p.CurvaA, p.CurvaB), QRectF(0, 0, 197, 118), report::ArialFont(7));
         });
-        measure(PdfWithout, [&] { pdf(false); });
-        measure(PdfWith, [&] { pdf(true); });
+        for (bool closingPage : {i % 2 == 0, i % 2 != 0})
+            measure(closingPage ? PdfWith : PdfWithout, [&] { pdf(closingPage); });
+        times[PageCost].push_back(times[PdfWith].back() - times[PdfWithout].back());
         measure(Previous, [&] { previous = ExecutarRanking(before); });
         measure(Matching, [&] { Comparar(previous, rows); });
     }
@@ -103,7 +108,7 @@ int main(int argc, char *argv[])
         return t[t.size() / 2];
     };
     const double ranking = median(Ranking), leftOut = median(LeftOut), figures = median(Figures);
-    const double withoutPage = median(PdfWithout), withPage = median(PdfWith);
+    const double withoutPage = median(PdfWithout), withPage = median(PdfWith), pageCost = median(PageCost);
     const double previousRanking = median(Previous), matching = median(Matching);
     const double comparison = previousRanking + matching;
 
@@ -113,8 +118,8 @@ int main(int argc, char *argv[])
     std::printf("tabela de classes e geometria do gráfico     %9.1f\n", figures);
     std::printf("relatório em PDF sem a página de resumo      %9.1f\n", withoutPage);
     std::printf("relatório em PDF com a página de resumo      %9.1f\n", withPage);
-    std::printf("  acréscimo da página de resumo              %9.1f (%.0f %% do ranking)\n", withPage - withoutPage,
-                100.0 * (withPage - withoutPage) / ranking);
+    std::printf("  acréscimo da página de resumo (em pares)   %9.1f (%.0f %% do ranking)\n", pageCost,
+                100.0 * pageCost / ranking);
     std::printf("comparação com o período anterior            %9.1f (%.0f %% do ranking)\n", comparison,
                 100.0 * comparison / ranking);
     std::printf("  ranking do período anterior (%zu fornec.) %9.1f\n", previous.size(), previousRanking);

@@ -245,6 +245,8 @@ F Symbol(void *library, const char *name)
 
 int main(int argc, char **argv)
 {
+    // the demo host owns the process's SQLite, as a real host owns its engine
+    hostdb::ConfigureOwnedSqlite();
     Options options;
     try {
         options = Parse(argc, argv);

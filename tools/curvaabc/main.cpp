@@ -1,5 +1,7 @@
 #include "CurvaAbcTool.h"
 
+#include "hostdb/HostDatabase.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 
@@ -10,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    hostdb::ConfigureOwnedSqlite();
     // The PDF needs fonts, so a GUI application; without a display it runs off screen.
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

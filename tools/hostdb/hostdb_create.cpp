@@ -12,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    hostdb::ConfigureOwnedSqlite();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hostdb-create"));
     QCommandLineParser parser;

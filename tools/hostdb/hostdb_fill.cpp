@@ -24,6 +24,7 @@ bool toNumber(const QString &text, qint64 min, qint64 &out)
 
 int main(int argc, char *argv[])
 {
+    hostdb::ConfigureOwnedSqlite();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hostdb-fill"));
     QCommandLineParser parser;
@@ -36,8 +37,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption items(QStringLiteral("items"),
                                    QStringLiteral("Quantidade aproximada de itens de ordens de compra (padrão 100000)."),
                                    QStringLiteral("n"), QStringLiteral("100000"));
-    const QCommandLineOption year(QStringLiteral("year"), QStringLiteral("Ano das ordens de compra (padrão 2025)."),
-                                  QStringLiteral("aaaa"), QStringLiteral("2025"));
+    const QCommandLineOption year(QStringLiteral("year"), QStringLiteral("Ano das ordens de compra (padrão %1).").arg(hostdb::DemoOptions{}.year),
+                                  QStringLiteral("aaaa"), QString::number(hostdb::DemoOptions{}.year));
     const QCommandLineOption odbc(QStringLiteral("odbc"),
                                   QStringLiteral("Preenche o banco de um servidor PostgreSQL, pela conexão ODBC dada "
                                                  "(cadeia de conexão ou nome de DSN), em vez de uma pasta."),

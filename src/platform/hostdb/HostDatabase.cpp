@@ -152,6 +152,12 @@ QString SchemaFile(const QString &folder, const QString &schema)
     return QDir(folder).filePath(schema + QStringLiteral(".db"));
 }
 
+void ConfigureOwnedSqlite()
+{
+    // SQLITE_MISUSE once the engine is initialised: the setting then stays as it was
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 void RegisterOracleDriver()
 {
     static const db::OracleDialect dialect(detail::RoutineNames());

@@ -26,6 +26,12 @@ inline constexpr const char *kSchemas[] = {"orvix", "orvix_fis", "orvix_mat"};
 // The file of a schema inside a host database folder ("orvix" -> "orvix.db").
 QString SchemaFile(const QString &folder, const QString &schema);
 
+// For a process that owns SQLite (a tool, a benchmark, the demo host), never a module inside a
+// host, whose engine settings are the host's: turns the engine's memory statistics off, which
+// otherwise take a lock on every allocation. Call before the first connection opens; after
+// that the engine keeps its setting.
+void ConfigureOwnedSqlite();
+
 // Registers the "ORACLE" driver with the database layer: self-connect from the parameter
 // list ("SERVER NAME" is the host database folder, or ":memory:" for an empty in-memory one;
 // "USER NAME" the session user), the host routines on every handle, and the Oracle dialect
