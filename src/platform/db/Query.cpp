@@ -226,10 +226,18 @@ QDateTime TField::AsDateTime() const
         return dt;
     }
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) {
-        // Days since 30/12/1899 with the time of day as the fraction.
-        const double days = v.toDouble();
-        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-        return epoch.addMSecs(static_cast<qint64>(std::llround(days * 86400000.0)));
+        // Days since 30/12/1899 with the time of day as the fraction, counted on the calendar
+        // and the clock, never through the time zone: a zone's offset in 1899 is not today's,
+        // and a summer-time change would move the date.
+        constexpr qint64 msecsPerDay = 86400000;
+        const qint64 msecs = static_cast<qint64>(std::llround(v.toDouble() * double(msecsPerDay)));
+        qint64 wholeDays = msecs / msecsPerDay;
+        qint64 rest = msecs % msecsPerDay;
+        if (rest < 0) {
+            --wholeDays;
+            rest += msecsPerDay;
+        }
+        return QDateTime(QDate(1899, 12, 30).addDays(wholeDays), QTime::fromMSecsSinceStartOfDay(int(rest)));
     }
     return v.toDateTime();
 }

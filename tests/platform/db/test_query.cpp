@@ -136,6 +136,36 @@ private slots:
         QCOMPARE(q.FieldByName(QStringLiteral("dt")).AsDateTime(), QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59)));
     }
 
+    // A number read as a date counts days from 30/12/1899 with the time as the fraction; the
+    // wall-clock date and time must not move with the time zone's history (the zone's offset in
+    // 1899 is not today's) nor with a summer-time change. The tests run in America/Sao_Paulo.
+    void daysReadAsDateTime_data()
+    {
+        QTest::addColumn<double>("days");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("a plain day at midnight") << 45658.0 << QDate(2025, 1, 1) << QTime(0, 0);
+        QTest::newRow("three in the afternoon") << 45658.625 << QDate(2025, 1, 1) << QTime(15, 0);
+        QTest::newRow("the day summer time began at midnight") << 43408.5 << QDate(2018, 11, 4) << QTime(12, 0);
+        QTest::newRow("the night summer time ended") << 43512.99 << QDate(2019, 2, 16) << QTime(23, 45, 36);
+        QTest::newRow("the first day counted") << 0.0 << QDate(1899, 12, 30) << QTime(0, 0);
+        QTest::newRow("before the first day") << -1.25 << QDate(1899, 12, 28) << QTime(18, 0);
+    }
+
+    void daysReadAsDateTime()
+    {
+        QFETCH(double, days);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        TQuery q;
+        q.SQL << "select :n as n";
+        q.ParamByName(QStringLiteral("n")).SetAsFloat(days);
+        q.Open();
+        const QDateTime read = q.FieldByName(QStringLiteral("n")).AsDateTime();
+        QCOMPARE(read.date(), date);
+        QCOMPARE(read.time(), time);
+    }
+
     void badStatementCarriesTheEngineMessage()
     {
         TQuery q;
