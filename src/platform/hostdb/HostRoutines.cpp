@@ -82,6 +82,8 @@ public:
     }
 
     sqlite3 *db() const { return m_db; }
+    // No change made on this connection since the last check.
+    bool unchangedHere() const { return sqlite3_total_changes64(m_db) == m_changes; }
 
     std::optional<std::string> user; // session user; empty text when none
     std::unordered_map<double, bool> permitted;
@@ -111,11 +113,23 @@ CacheRegistry &registry()
     return r;
 }
 
+// Marks a run of a statement whose routines have checked their cache: statement-wide data of
+// the engine's (a negative argument number), dropped when the statement is reset. The number
+// is the routines' own, apart from any another function may use.
+constexpr int kCheckedThisRun = -0x4f52;
+
 RoutineCache &cacheOf(sqlite3_context *ctx)
 {
     auto *ref = static_cast<CacheRef *>(sqlite3_user_data(ctx));
-    (*ref)->revalidate();
-    return **ref;
+    RoutineCache &cache = **ref;
+    // Within one run of a statement no other connection's commit becomes visible (the run's
+    // read transactions hold), so the full check runs once a run (the ranking calls the
+    // permission routine on every row); changes made on this connection are checked each call.
+    if (sqlite3_get_auxdata(ctx, kCheckedThisRun) != ref || !cache.unchangedHere()) {
+        cache.revalidate();
+        sqlite3_set_auxdata(ctx, kCheckedThisRun, ref, nullptr);
+    }
+    return cache;
 }
 
 struct Stmt {
