@@ -23,16 +23,12 @@
 
 namespace {
 
-// Key sequences in the tables: '\b' is Backspace, '\r' Enter.
-void Type(QWidget *w, const QString &keys)
+// Key sequences in the tables: '\b' is Backspace, '\r' Enter, editing keys in braces
+// (testsupport::TypeKeys).
+void Type(QWidget *w, QString keys)
 {
-    for (QChar c : keys) {
-        switch (c.unicode()) {
-        case 8: QTest::keyClick(w, Qt::Key_Backspace); break;
-        case 13: QTest::keyClick(w, Qt::Key_Return); break;
-        default: QTest::keyClick(w, c.toLatin1()); break;
-        }
-    }
+    keys.replace(u'\b', QStringLiteral("{Backspace}")).replace(u'\r', QStringLiteral("{Enter}"));
+    testsupport::TypeKeys(w, keys);
 }
 
 // A window with the numeric edit under test and a plain edit to move the focus to.
@@ -100,6 +96,16 @@ private slots:
         QTest::newRow("backspace after full decimals deletes") << "12,34" << 5 << 0 << 2 << "\b" << "12,3" << 4 << 0;
         QTest::newRow("separator in a long integer keeps only the decimals") << "12345" << 2 << 0 << 2 << "," << "12,34" << 3 << 0;
         QTest::newRow("separator over the whole text replaces it") << "12,34" << 0 << 5 << 2 << "," << "," << 1 << 0;
+        // Editing keys edit; the character filter never sees them.
+        QTest::newRow("delete removes the digit after the caret") << "12,34" << 0 << 0 << 2 << "{Del}" << "2,34" << 0 << 0;
+        QTest::newRow("keypad delete removes it too") << "12,34" << 0 << 0 << 2 << "{KpDel}" << "2,34" << 0 << 0;
+        QTest::newRow("delete inside full decimals") << "12,34" << 3 << 0 << 2 << "{Del}" << "12,4" << 3 << 0;
+        QTest::newRow("delete at the sign removes it") << "-5" << 0 << 0 << 2 << "{Del}" << "5" << 0 << 0;
+        QTest::newRow("delete with the whole text selected empties it") << "12,34" << 0 << 5 << 2 << "{Del}" << "" << 0 << 0;
+        QTest::newRow("ctrl+a selects all, a digit replaces the number") << "12,34" << 2 << 0 << 2 << "{Ctrl+A}7" << "7" << 1 << 0;
+        QTest::newRow("ctrl+a with the caret after full decimals") << "12,34" << 5 << 0 << 2 << "{Ctrl+A}9" << "9" << 1 << 0;
+        QTest::newRow("ctrl+z undoes the typed digit") << "12" << 2 << 0 << 2 << "3{Ctrl+Z}" << "12" << 2 << 0;
+        QTest::newRow("shift+delete cuts the selection") << "12,34" << 0 << 2 << 2 << "{Shift+Del}" << ",34" << 0 << 0;
     }
     void typedKeys()
     {

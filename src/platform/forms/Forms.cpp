@@ -61,8 +61,14 @@ QChar KeyChar(const QKeyEvent *event)
     default:
         break;
     }
+    // A Ctrl combination (Ctrl+A, Ctrl+Z, Ctrl+C) is an editing key or a shortcut, and Delete
+    // (U+007F) edits too: the edit handles them, no character filter sees them. AltGr, which
+    // some platforms report as Ctrl+Alt, still types its character.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier))
+        return QChar();
     const QString text = event->text();
-    if (text.size() != 1)
+    if (text.size() != 1 || !text.at(0).isPrint())
         return QChar();
     return text.at(0);
 }

@@ -145,6 +145,42 @@ private slots:
         QCOMPARE(order.first(), QStringLiteral("form"));
     }
 
+    // The character each key press carries, with the text the X11 keyboard gives the key.
+    void keyCarriesItsCharacter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("character"); // -1: none
+        const int none = Qt::NoModifier;
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("a digit") << int(Qt::Key_5) << none << "5" << int(u'5');
+        QTest::newRow("Enter is carriage return") << int(Qt::Key_Return) << none << "\r" << 13;
+        QTest::newRow("keypad Enter too") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r" << 13;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << "\b" << 8;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << none << "\x1b" << 27;
+        QTest::newRow("Delete edits, it types nothing") << int(Qt::Key_Delete) << none << "\x7f" << -1;
+        QTest::newRow("keypad Delete") << int(Qt::Key_Delete) << int(Qt::KeypadModifier) << "" << -1;
+        QTest::newRow("Shift+Delete cuts") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << "\x7f" << -1;
+        QTest::newRow("Ctrl+A selects all") << int(Qt::Key_A) << ctrl << "\x01" << -1;
+        QTest::newRow("Ctrl+Z undoes") << int(Qt::Key_Z) << ctrl << "\x1a" << -1;
+        QTest::newRow("Ctrl+C copies") << int(Qt::Key_C) << ctrl << "\x03" << -1;
+        QTest::newRow("Ctrl+A as a test tool sends it") << int(Qt::Key_A) << ctrl << "a" << -1;
+        QTest::newRow("AltGr reported as Ctrl+Alt types its character")
+            << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier) << "@" << int(u'@');
+        QTest::newRow("an arrow") << int(Qt::Key_Left) << none << "" << -1;
+    }
+    void keyCarriesItsCharacter()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(int, character);
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+        const QChar ch = forms::KeyChar(&event);
+        QCOMPARE(ch.isNull() ? -1 : int(ch.unicode()), character);
+    }
+
     void menuShortcutsWorkFromAnyControl()
     {
         std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
