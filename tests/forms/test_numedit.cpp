@@ -446,6 +446,63 @@ private slots:
         }
     }
 
+    // The number does not move when the focus comes or goes: painted, it stands where the
+    // edit shows it while editing.
+    void paintedNumberStandsWhereTheEditedOneDoes_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<int>("pixelSize"); // 0: the window's font
+        QTest::newRow("right, as the thresholds") << static_cast<int>(TAlignment::taRightJustify) << 0;
+        QTest::newRow("centred, as the page field's bold 13 px")
+            << static_cast<int>(TAlignment::taCenter) << 13;
+        QTest::newRow("left") << static_cast<int>(TAlignment::taLeftJustify) << 0;
+    }
+    void paintedNumberStandsWhereTheEditedOneDoes()
+    {
+        QFETCH(int, alignment);
+        QFETCH(int, pixelSize);
+        Window w;
+        if (pixelSize) {
+            QFont font = w.edit->font();
+            font.setBold(true);
+            font.setPixelSize(pixelSize);
+            w.edit->setFont(font);
+        }
+        QPalette p = w.edit->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Text, QColor(0, 0, 255));
+            p.setColor(group, QPalette::Highlight, QColor(0, 160, 0));
+            p.setColor(group, QPalette::Base, Qt::white);
+        }
+        w.edit->setPalette(p);
+        w.edit->SetAlignment(static_cast<TAlignment>(alignment));
+        w.edit->SetValue(7);
+        auto inkBox = [&] {
+            QImage image(w.edit->size(), QImage::Format_RGB32);
+            w.edit->render(&image);
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.blue() > 150 && c.red() < 100 && c.green() < 100)
+                        box |= QRect(x, y, 1, 1);
+                }
+            return box;
+        };
+        w.edit->setFocus();
+        w.edit->deselect();
+        // no caret in the picture
+        w.edit->setReadOnly(true);
+        QCOMPARE(w.edit->text(), QStringLiteral("7,00"));
+        const QRect editing = inkBox();
+        w.edit->setReadOnly(false);
+        w.other->setFocus();
+        QCOMPARE(w.edit->DisplayText(), QStringLiteral("7,00"));
+        const QRect painted = inkBox();
+        QVERIFY(!editing.isEmpty());
+        QCOMPARE(painted, editing);
+    }
+
 private:
     int m_beeps = 0;
     forms::BeepSeam m_previousBeep;
