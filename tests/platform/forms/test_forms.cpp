@@ -181,6 +181,62 @@ private slots:
         QCOMPARE(ch.isNull() ? -1 : int(ch.unicode()), character);
     }
 
+    // Minimising a window that is shown modally, or its owner, keeps both modal showings: they
+    // come back as they were, and only closing ends them.
+    void minimisingKeepsTheModalShowings_data()
+    {
+        QTest::addColumn<QString>("minimised");
+        QTest::newRow("the inner window minimised and restored") << "inner";
+        QTest::newRow("the owner minimised under it and restored") << "owner";
+    }
+    void minimisingKeepsTheModalShowings()
+    {
+        QFETCH(QString, minimised);
+        std::unique_ptr<forms::TForm, FormDeleter> owner(forms::CreateForm<forms::TForm>());
+        auto *ownerEdit = new forms::TEdit(owner.get());
+        auto *inner = forms::CreateForm<forms::TForm>(owner.get());
+        auto *innerEdit = new forms::TEdit(inner);
+        int ownerShows = 0, innerShows = 0;
+        owner->OnShow = [&](QObject *) { ownerEdit->setText(QStringLiteral("mostrado %1").arg(++ownerShows)); };
+        inner->OnShow = [&](QObject *) { innerEdit->setText(QStringLiteral("mostrado %1").arg(++innerShows)); };
+        QStringList steps;
+        int innerResult = -1;
+        auto cycle = [](forms::TForm *w) {
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+            app::Application()->ProcessMessages();
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            app::Application()->ProcessMessages();
+        };
+        // Each step runs from the event loop of the window shown then: a loop that a minimise
+        // ended would return before the next step.
+        testsupport::OnNextModal([&](QWidget *) {
+            ownerEdit->setText(QStringLiteral("digitado"));
+            QTimer::singleShot(0, owner.get(), [&] {
+                testsupport::OnNextModal([&](QWidget *) {
+                    innerEdit->setText(QStringLiteral("digitado"));
+                    cycle(minimised == QStringLiteral("inner") ? inner : owner.get());
+                    QTimer::singleShot(20, inner, [&] {
+                        steps << (inner->Modal() && inner->isVisible() ? "inner still shown" : "inner ended");
+                        inner->SetModalResult(app::mrOk);
+                    });
+                });
+                innerResult = inner->ShowModal();
+                steps << (owner->Modal() && owner->isVisible() ? "owner still shown" : "owner ended");
+                QTimer::singleShot(20, owner.get(), [&] { owner->SetModalResult(app::mrYes); });
+            });
+        });
+        // never hang the run
+        QTimer::singleShot(8000, owner.get(), [&] { owner->SetModalResult(app::mrAbort); });
+        QCOMPARE(owner->ShowModal(), int(app::mrYes));
+        QCOMPARE(innerResult, int(app::mrOk));
+        QCOMPARE(steps, (QStringList{"inner still shown", "owner still shown"}));
+        // Restoring is no new showing: what was typed stays.
+        QCOMPARE(ownerShows, 1);
+        QCOMPARE(innerShows, 1);
+        QCOMPARE(ownerEdit->text(), QStringLiteral("digitado"));
+        QCOMPARE(innerEdit->text(), QStringLiteral("digitado"));
+    }
+
     void menuShortcutsWorkFromAnyControl()
     {
         std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
