@@ -415,6 +415,66 @@ private slots:
 
     // The run opens the ranking before any window opens (so that a failing statement is
     // reported first), and the report reads those very rows.
+    // Keys typed in % Curva A, as the keyboard sends them: editing keys edit the number, the
+    // context menu's shortcuts work from the field.
+    void keysInTheWindow_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text"); // of % Curva A afterwards
+        QTest::addColumn<QString>("outcome"); // stays, preview, printed, closed
+        QTest::newRow("Delete removes the digit after the caret") << "{Home}{Del}" << "0,00" << "stays";
+        QTest::newRow("keypad Delete too") << "{Home}{KpDel}" << "0,00" << "stays";
+        QTest::newRow("Ctrl+A selects the number, the typed one replaces it") << "{End}{Ctrl+A}75" << "75" << "stays";
+        QTest::newRow("Ctrl+Z undoes the typing") << "{Ctrl+A}7{Ctrl+Z}" << "80,00" << "stays";
+        QTest::newRow("Shift+Delete cuts the number") << "{Shift+Del}" << "" << "stays";
+        QTest::newRow("Ctrl+L previews what was typed") << "{Ctrl+A}70{Ctrl+L}" << "70" << "preview";
+        QTest::newRow("Ctrl+P prints") << "{Ctrl+P}" << "80,00" << "printed";
+        QTest::newRow("Esc leaves the window") << "{Esc}" << "80,00" << "closed";
+    }
+    void keysInTheWindow()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, outcome);
+        Host host;
+        testsupport::MessageRecorder messages;
+        WindowPtr w = OpenWindow(80, 95);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        int beeps = 0;
+        const forms::BeepSeam previousBeep = forms::SetBeepSeam([&beeps] { ++beeps; });
+        int printedPages = 0;
+        report::SetPrintSetupSeam([&](QPrinter &, int pages) {
+            printedPages = pages;
+            return false;
+        });
+        auto armed = std::make_shared<bool>(true);
+        auto previewed = std::make_shared<QString>();
+        testsupport::OnNextModal(
+            [armed, previewed](QWidget *modal) {
+                auto *preview = qobject_cast<TF_Preview *>(modal);
+                if (!*armed || !preview)
+                    return;
+                QTRY_VERIFY(preview->Executed);
+                *previewed = static_cast<report::TLabel *>(
+                                 static_cast<TF_RCurvaABC_Fornecedor *>(preview->parentWidget())
+                                     ->ppReport1->FindElement(QStringLiteral("pplbCurva")))
+                                 ->Caption;
+                preview->Close();
+            },
+            3000);
+        w->EdtCurvaA->setFocus();
+        testsupport::TypeKeys(w->EdtCurvaA, keys);
+        *armed = false;
+        forms::SetBeepSeam(previousBeep);
+
+        QCOMPARE(w->EdtCurvaA->text(), text);
+        QCOMPARE(beeps, 0);
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(*previewed, outcome == u"preview" ? QStringLiteral("A 70% , B 95,00%") : QString());
+        QCOMPARE(printedPages > 0, outcome == u"printed");
+        QCOMPARE(w->isVisible(), outcome != u"closed");
+    }
+
     // Minimising the parameter window or the preview loses nothing: both come back as they
     // were, and only Sair ends their modal showings.
     void minimisingKeepsTheWork_data()
