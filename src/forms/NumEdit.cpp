@@ -202,6 +202,11 @@ void TNumEdit::refuse()
 
 void TNumEdit::focusInEvent(QFocusEvent *event)
 {
+    // Back with its window: the text stays as typed, with its caret or selection.
+    if (WindowActivationOnly(event)) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
     // Entering normalises whatever was typed to the fixed form (a number too large to hold
     // stays as typed, for the user to correct).
     if (const Extended value = Value(); std::isfinite(value))
@@ -224,6 +229,11 @@ void TNumEdit::focusOutEvent(QFocusEvent *event)
 {
     m_selectOnClick = false;
     QLineEdit::focusOutEvent(event);
+    // Away with its window: no range check and no exit event, only the painted number.
+    if (WindowActivationOnly(event)) {
+        update();
+        return;
+    }
     forms::TForm::RunLeaveHandling(this, [this] {
         if (!CheckRange())
             return;

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -363,6 +364,39 @@ private slots:
         w.edit->setFocus();
         QCOMPARE(w.edit->text(), QStringLiteral("5,00"));
         QCOMPARE(w.edit->selectedText(), QStringLiteral("5,00"));
+    }
+
+    // Another window in front, or the window minimised, moves no focus between controls: the
+    // edit keeps what was typed, checks no range and sends no exit or enter event.
+    void windowAwayAndBackIsNoLeaving()
+    {
+        int enters = 0, exits = 0, outOfRange = 0;
+        Window w;
+        w.other->setFocus();
+        w.edit->MinValue = 10;
+        w.edit->MaxValue = 100;
+        w.edit->OnEnter = [&](QObject *) { ++enters; };
+        w.edit->OnExit = [&](QObject *) { ++exits; };
+        w.edit->OnOutOfRange = [&](QObject *) { ++outOfRange; };
+        w.edit->setFocus();
+        Type(w.edit, QStringLiteral("{Ctrl+A}5"));
+        QWidget away;
+        away.show();
+        QApplication::setActiveWindow(&away);
+        QVERIFY(QTest::qWaitForWindowActive(&away));
+        QVERIFY(!w.edit->hasFocus());
+        QApplication::setActiveWindow(&w.form);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QVERIFY(w.edit->hasFocus());
+        QCOMPARE(w.edit->text(), QStringLiteral("5"));
+        QCOMPARE(w.edit->cursorPosition(), 1);
+        QCOMPARE((std::array{enters, exits, outOfRange}), (std::array{1, 0, 0}));
+        // Leaving for another control still checks the range.
+        w.other->setFocus();
+        QCOMPARE(outOfRange, 1);
+        w.edit->setText(QStringLiteral("50"));
+        w.other->setFocus();
+        QCOMPARE(exits, 1);
     }
 
     void firstClickSelectsAllSecondPlacesCaret()

@@ -505,6 +505,8 @@ private slots:
         // Each step runs from the event loop of the window shown then: a loop that a minimise
         // ended would return before the next step.
         testsupport::OnNextModal([&](QWidget *) {
+            // typed into the active window, as a user does
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
             w->cbEmpresa->SetKeyValue(1);
             w->EdtDataInicial->SetDate(QDate(2025, 1, 1));
             w->EdtDataFinal->SetDate(QDate(2025, 1, 31));
