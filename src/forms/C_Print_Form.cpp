@@ -37,6 +37,9 @@ TF_Print_Form::TF_Print_Form(QWidget *owner) : forms::TForm(owner)
     RegisterHandler(QStringLiteral("B_ImprimeClick"), [this](QObject *s) { B_ImprimeClick(s); });
     RegisterHandler(QStringLiteral("B_SairClick"), [this](QObject *s) { B_SairClick(s); });
     RegisterHandler(QStringLiteral("B_ConfiguraClick"), [this](QObject *s) { B_ConfiguraClick(s); });
+    RegisterHandler(QStringLiteral("Visualiza1Click"), [this](QObject *s) { Visualiza1Click(s); });
+    RegisterHandler(QStringLiteral("Imprime1Click"), [this](QObject *s) { Imprime1Click(s); });
+    RegisterHandler(QStringLiteral("Sair1Click"), [this](QObject *s) { Sair1Click(s); });
 
     Panel_ToolBar = forms::FlatPanel(this, QStringLiteral("Panel_ToolBar"), 37, forms::TAlign::alTop);
     Panel_TopToolBar = forms::FlatPanel(Panel_ToolBar, QStringLiteral("Panel_TopToolBar"), 5, forms::TAlign::alTop);
@@ -77,6 +80,9 @@ TF_Print_Form::TF_Print_Form(QWidget *owner) : forms::TForm(owner)
     B_Visualiza->OnClick = Handler(QStringLiteral("B_VisualizaClick"));
     B_Imprime->OnClick = Handler(QStringLiteral("B_ImprimeClick"));
     B_Sair->OnClick = Handler(QStringLiteral("B_SairClick"));
+    Visualiza1->OnClick = Handler(QStringLiteral("Visualiza1Click"));
+    Imprime1->OnClick = Handler(QStringLiteral("Imprime1Click"));
+    Sair1->OnClick = Handler(QStringLiteral("Sair1Click"));
 }
 
 TF_Print_Form::~TF_Print_Form() = default;
@@ -140,6 +146,25 @@ void TF_Print_Form::B_ImprimeClick(QObject *)
 void TF_Print_Form::B_SairClick(QObject *)
 {
     Close();
+}
+
+// The context menu's entries press their buttons, through the same guard as a click; a button
+// the user's rights leave disabled is not pressed by its entry or shortcut either.
+void TF_Print_Form::Visualiza1Click(QObject *)
+{
+    if (B_Visualiza->isEnabled())
+        B_Visualiza->Click();
+}
+
+void TF_Print_Form::Imprime1Click(QObject *)
+{
+    if (B_Imprime->isEnabled())
+        B_Imprime->Click();
+}
+
+void TF_Print_Form::Sair1Click(QObject *)
+{
+    B_Sair->Click();
 }
 
 void TF_Print_Form::B_ConfiguraClick(QObject *)

@@ -3,7 +3,8 @@
 // print and leave; the preview and print handlers that the finished layout attached are run
 // through a guard that first takes the focus from the current field and refuses a second
 // run while one is running; Enter moves to the next field (a column step inside data grids);
-// the rights query enables the buttons at every show.
+// the rights query enables the buttons at every show; the context menu's entries and their
+// shortcuts press the buttons.
 
 #include "forms/Controls.h"
 #include "forms/Forms.h"
@@ -41,6 +42,10 @@ public:
     virtual void B_ImprimeClick(QObject *Sender);
     virtual void B_SairClick(QObject *Sender);
     virtual void B_ConfiguraClick(QObject *Sender);
+    // Context menu: Visualiza (Ctrl+L), Imprime (Ctrl+P) and Sair (Esc) press their buttons.
+    virtual void Visualiza1Click(QObject *Sender);
+    virtual void Imprime1Click(QObject *Sender);
+    virtual void Sair1Click(QObject *Sender);
 
 private:
     void GuardedAction(const forms::TNotifyEvent &action, QObject *Sender);

@@ -202,6 +202,11 @@ void TNumEdit::refuse()
 
 void TNumEdit::focusInEvent(QFocusEvent *event)
 {
+    // Back with its window: the text stays as typed, with its caret or selection.
+    if (WindowActivationOnly(event)) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
     // Entering normalises whatever was typed to the fixed form (a number too large to hold
     // stays as typed, for the user to correct).
     if (const Extended value = Value(); std::isfinite(value))
@@ -224,6 +229,11 @@ void TNumEdit::focusOutEvent(QFocusEvent *event)
 {
     m_selectOnClick = false;
     QLineEdit::focusOutEvent(event);
+    // Away with its window: no range check and no exit event, only the painted number.
+    if (WindowActivationOnly(event)) {
+        update();
+        return;
+    }
     forms::TForm::RunLeaveHandling(this, [this] {
         if (!CheckRange())
             return;
@@ -390,11 +400,8 @@ bool TNumEdit::fitsWith(QChar ch) const
     QString t = text();
     const int start = SelStart();
     t.replace(start, SelLength(), QString(ch));
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
-    const int available = contents.width() - textMargins().left() - textMargins().right() - 2 * 2 - 1;
-    return fontMetrics().horizontalAdvance(t) <= available;
+    // the edit's text line holds the text and the caret after it
+    return fontMetrics().horizontalAdvance(t) + 1 <= TextLine().width();
 }
 
 void TNumEdit::CheckKey()
@@ -478,12 +485,18 @@ void TNumEdit::LimitDecimals()
 
 // ---- painting ----
 
-std::pair<int, int> TNumEdit::TextMargins() const
+QRect TNumEdit::TextLine() const
 {
-    const int inset = !BorderSingle ? 0 : (Ctl3D ? 1 : 2);
-    // The edit's own left text margin: where it puts the text while editing.
-    const int editMargin = textMargins().left() + 1;
-    return {editMargin + inset, inset};
+    // The line edit's own layout of its text: the contents less the text margins, two pixels
+    // in from each side, one font height centred in the remaining height.
+    constexpr int kLineMargin = 2;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents =
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    const int height = fontMetrics().height();
+    return QRect(contents.x() + kLineMargin, contents.y() + (contents.height() - height + 1) / 2,
+                 contents.width() - 2 * kLineMargin, height);
 }
 
 void TNumEdit::paintEvent(QPaintEvent *event)
@@ -493,10 +506,10 @@ void TNumEdit::paintEvent(QPaintEvent *event)
         return;
     }
     QPainter painter(this);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
     QRect client = rect();
     if (BorderSingle && Ctl3D) {
-        QStyleOptionFrame option;
-        initStyleOption(&option);
         style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
         const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
         client.adjust(frame, frame, -frame, -frame);
@@ -505,26 +518,29 @@ void TNumEdit::paintEvent(QPaintEvent *event)
         painter.drawRect(client.adjusted(0, 0, -1, -1));
         client.adjust(1, 1, -1, -1);
     }
+    painter.fillRect(client, palette().color(QPalette::Base));
+
+    // The number stands where the edit puts its text while it has the focus, so that it does
+    // not move when the focus comes or goes: the same line, the same alignment arithmetic.
     const QString shown = DisplayText();
-    painter.setFont(font());
+    const QRect line = TextLine();
     const QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(shown);
-    const auto [leftMargin, topMargin] = TextMargins();
-    const int right = client.left() + client.width();
-    int x = client.left() + leftMargin;
+    const int used = metrics.horizontalAdvance(shown) + 1;
+    int x = line.left();
     switch (FAlignment) {
     case TAlignment::taLeftJustify:
         break;
     case TAlignment::taRightJustify:
-        x = right - textWidth - leftMargin - 1;
+        x = line.left() + line.width() - used - 1;
         break;
     case TAlignment::taCenter:
-        x = (client.left() + right - textWidth) / 2;
+        x = line.left() - (used - line.width()) / 2;
         break;
     }
-    painter.fillRect(client, palette().color(QPalette::Base));
-    painter.setClipRect(client);
+    painter.setClipRect(
+        style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins()));
+    painter.setFont(font());
     painter.setPen(isEnabled() ? palette().color(QPalette::Text)
                                : palette().color(QPalette::Disabled, QPalette::Text));
-    painter.drawText(QPoint(x, client.top() + topMargin + metrics.ascent()), shown);
+    painter.drawText(QPoint(x, line.top() + metrics.ascent()), shown);
 }

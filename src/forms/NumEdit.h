@@ -67,8 +67,9 @@ private:
     void PlaceSeparator();
     void LimitDecimals();
     bool CheckRange();
-    // Left and top margins of the painted text.
-    std::pair<int, int> TextMargins() const;
+    // The line in which the edit lays out its text while it has the focus; the painted number
+    // stands in the same line.
+    QRect TextLine() const;
     bool fitsWith(QChar ch) const;
     void refuse();
     void selectAllIfFocused();

@@ -163,6 +163,7 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::newRow("a second preview click") << "B_Visualiza";
         QTest::newRow("a print click during the preview") << "B_Imprime";
+        QTest::newRow("Ctrl+P during the preview") << "{Ctrl+P}";
     }
     void secondClickWhileRunningIsRefused()
     {
@@ -177,7 +178,12 @@ private slots:
             w->Field->setFocus();
             fieldHadFocus = w->Field->hasFocus();
             // The action processes events, and the user clicks again meanwhile.
-            QTimer::singleShot(0, [&] { QTest::mouseClick(secondButton, Qt::LeftButton); });
+            QTimer::singleShot(0, [&] {
+                if (secondButton)
+                    QTest::mouseClick(secondButton, Qt::LeftButton);
+                else
+                    testsupport::TypeKeys(w.get(), second);
+            });
             for (int i = 0; i < 5; ++i)
                 app::Application()->ProcessMessages();
             QCOMPARE(w->Senders.size(), size_t(1));
@@ -354,14 +360,46 @@ private slots:
         QCOMPARE(result, int(app::mrCancel));
     }
 
-    void escDoesNotCloseTheReportWindow()
+    // The context menu's entries and their shortcuts press the buttons, through the guard.
+    void contextMenuEntriesPressTheButtons_data()
     {
-        FormPtr<ProbeWindow> w(forms::CreateForm<ProbeWindow>());
+        QTest::addColumn<QString>("how"); // keys typed in the field, or the entry chosen
+        QTest::addColumn<QString>("disabled");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Ctrl+L previews") << "{Ctrl+L}" << "" << "B_Visualiza" << false;
+        QTest::newRow("Ctrl+P prints") << "{Ctrl+P}" << "" << "B_Imprime" << false;
+        QTest::newRow("Esc leaves") << "{Esc}" << "" << "" << true;
+        QTest::newRow("the entry Visualiza") << "Visualiza1" << "" << "B_Visualiza" << false;
+        QTest::newRow("the entry Imprime") << "Imprime1" << "" << "B_Imprime" << false;
+        QTest::newRow("the entry Sair") << "Sair1" << "" << "" << true;
+        QTest::newRow("Ctrl+L with the preview refused by the rights") << "{Ctrl+L}" << "B_Visualiza" << "" << false;
+        QTest::newRow("the entry Imprime with printing refused") << "Imprime1" << "B_Imprime" << "" << false;
+    }
+    void contextMenuEntriesPressTheButtons()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, disabled);
+        QFETCH(QString, sender);
+        QFETCH(bool, closes);
+        FormPtr<ProbeWindow> w(forms::CreateForm<ProbeWindow>(true));
         ShowActive(w.get());
+        if (!disabled.isEmpty())
+            w->findChild<forms::TSpeedButton *>(disabled)->setEnabled(false);
         w->Field->setFocus();
-        QTest::keyClick(w->Field, Qt::Key_Escape);
-        QVERIFY(w->isVisible());
-        QVERIFY(w->Field->hasFocus());
+        if (how.startsWith(u'{'))
+            testsupport::TypeKeys(w->Field, how);
+        else
+            w->findChild<forms::TMenuItem *>(how)->trigger();
+        std::vector<QObject *> expected;
+        if (!sender.isEmpty())
+            expected.push_back(w->findChild<forms::TSpeedButton *>(sender));
+        QCOMPARE(w->Senders, expected);
+        QCOMPARE(w->isVisible(), !closes);
+        // A pressed button took the focus from the field first, as a click does.
+        if (!closes)
+            QCOMPARE(w->Field->hasFocus(), sender.isEmpty());
+        QVERIFY(!w->BotaoClicado);
     }
 };
 

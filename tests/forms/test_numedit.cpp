@@ -19,20 +19,17 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
 
-// Key sequences in the tables: '\b' is Backspace, '\r' Enter.
-void Type(QWidget *w, const QString &keys)
+// Key sequences in the tables: '\b' is Backspace, '\r' Enter, editing keys in braces
+// (testsupport::TypeKeys).
+void Type(QWidget *w, QString keys)
 {
-    for (QChar c : keys) {
-        switch (c.unicode()) {
-        case 8: QTest::keyClick(w, Qt::Key_Backspace); break;
-        case 13: QTest::keyClick(w, Qt::Key_Return); break;
-        default: QTest::keyClick(w, c.toLatin1()); break;
-        }
-    }
+    keys.replace(u'\b', QStringLiteral("{Backspace}")).replace(u'\r', QStringLiteral("{Enter}"));
+    testsupport::TypeKeys(w, keys);
 }
 
 // A window with the numeric edit under test and a plain edit to move the focus to.
@@ -100,6 +97,16 @@ private slots:
         QTest::newRow("backspace after full decimals deletes") << "12,34" << 5 << 0 << 2 << "\b" << "12,3" << 4 << 0;
         QTest::newRow("separator in a long integer keeps only the decimals") << "12345" << 2 << 0 << 2 << "," << "12,34" << 3 << 0;
         QTest::newRow("separator over the whole text replaces it") << "12,34" << 0 << 5 << 2 << "," << "," << 1 << 0;
+        // Editing keys edit; the character filter never sees them.
+        QTest::newRow("delete removes the digit after the caret") << "12,34" << 0 << 0 << 2 << "{Del}" << "2,34" << 0 << 0;
+        QTest::newRow("keypad delete removes it too") << "12,34" << 0 << 0 << 2 << "{KpDel}" << "2,34" << 0 << 0;
+        QTest::newRow("delete inside full decimals") << "12,34" << 3 << 0 << 2 << "{Del}" << "12,4" << 3 << 0;
+        QTest::newRow("delete at the sign removes it") << "-5" << 0 << 0 << 2 << "{Del}" << "5" << 0 << 0;
+        QTest::newRow("delete with the whole text selected empties it") << "12,34" << 0 << 5 << 2 << "{Del}" << "" << 0 << 0;
+        QTest::newRow("ctrl+a selects all, a digit replaces the number") << "12,34" << 2 << 0 << 2 << "{Ctrl+A}7" << "7" << 1 << 0;
+        QTest::newRow("ctrl+a with the caret after full decimals") << "12,34" << 5 << 0 << 2 << "{Ctrl+A}9" << "9" << 1 << 0;
+        QTest::newRow("ctrl+z undoes the typed digit") << "12" << 2 << 0 << 2 << "3{Ctrl+Z}" << "12" << 2 << 0;
+        QTest::newRow("shift+delete cuts the selection") << "12,34" << 0 << 2 << 2 << "{Shift+Del}" << ",34" << 0 << 0;
     }
     void typedKeys()
     {
@@ -359,6 +366,39 @@ private slots:
         QCOMPARE(w.edit->selectedText(), QStringLiteral("5,00"));
     }
 
+    // Another window in front, or the window minimised, moves no focus between controls: the
+    // edit keeps what was typed, checks no range and sends no exit or enter event.
+    void windowAwayAndBackIsNoLeaving()
+    {
+        int enters = 0, exits = 0, outOfRange = 0;
+        Window w;
+        w.other->setFocus();
+        w.edit->MinValue = 10;
+        w.edit->MaxValue = 100;
+        w.edit->OnEnter = [&](QObject *) { ++enters; };
+        w.edit->OnExit = [&](QObject *) { ++exits; };
+        w.edit->OnOutOfRange = [&](QObject *) { ++outOfRange; };
+        w.edit->setFocus();
+        Type(w.edit, QStringLiteral("{Ctrl+A}5"));
+        QWidget away;
+        away.show();
+        QApplication::setActiveWindow(&away);
+        QVERIFY(QTest::qWaitForWindowActive(&away));
+        QVERIFY(!w.edit->hasFocus());
+        QApplication::setActiveWindow(&w.form);
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QVERIFY(w.edit->hasFocus());
+        QCOMPARE(w.edit->text(), QStringLiteral("5"));
+        QCOMPARE(w.edit->cursorPosition(), 1);
+        QCOMPARE((std::array{enters, exits, outOfRange}), (std::array{1, 0, 0}));
+        // Leaving for another control still checks the range.
+        w.other->setFocus();
+        QCOMPARE(outOfRange, 1);
+        w.edit->setText(QStringLiteral("50"));
+        w.other->setFocus();
+        QCOMPARE(exits, 1);
+    }
+
     void firstClickSelectsAllSecondPlacesCaret()
     {
         Window w;
@@ -438,6 +478,63 @@ private slots:
         case TAlignment::taRightJustify: QVERIFY(rightGap < 8); QVERIFY(leftGap > 40); break;
         case TAlignment::taCenter: QVERIFY(std::abs(leftGap - rightGap) <= 3); break;
         }
+    }
+
+    // The number does not move when the focus comes or goes: painted, it stands where the
+    // edit shows it while editing.
+    void paintedNumberStandsWhereTheEditedOneDoes_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<int>("pixelSize"); // 0: the window's font
+        QTest::newRow("right, as the thresholds") << static_cast<int>(TAlignment::taRightJustify) << 0;
+        QTest::newRow("centred, as the page field's bold 13 px")
+            << static_cast<int>(TAlignment::taCenter) << 13;
+        QTest::newRow("left") << static_cast<int>(TAlignment::taLeftJustify) << 0;
+    }
+    void paintedNumberStandsWhereTheEditedOneDoes()
+    {
+        QFETCH(int, alignment);
+        QFETCH(int, pixelSize);
+        Window w;
+        if (pixelSize) {
+            QFont font = w.edit->font();
+            font.setBold(true);
+            font.setPixelSize(pixelSize);
+            w.edit->setFont(font);
+        }
+        QPalette p = w.edit->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            p.setColor(group, QPalette::Text, QColor(0, 0, 255));
+            p.setColor(group, QPalette::Highlight, QColor(0, 160, 0));
+            p.setColor(group, QPalette::Base, Qt::white);
+        }
+        w.edit->setPalette(p);
+        w.edit->SetAlignment(static_cast<TAlignment>(alignment));
+        w.edit->SetValue(7);
+        auto inkBox = [&] {
+            QImage image(w.edit->size(), QImage::Format_RGB32);
+            w.edit->render(&image);
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.blue() > 150 && c.red() < 100 && c.green() < 100)
+                        box |= QRect(x, y, 1, 1);
+                }
+            return box;
+        };
+        w.edit->setFocus();
+        w.edit->deselect();
+        // no caret in the picture
+        w.edit->setReadOnly(true);
+        QCOMPARE(w.edit->text(), QStringLiteral("7,00"));
+        const QRect editing = inkBox();
+        w.edit->setReadOnly(false);
+        w.other->setFocus();
+        QCOMPARE(w.edit->DisplayText(), QStringLiteral("7,00"));
+        const QRect painted = inkBox();
+        QVERIFY(!editing.isEmpty());
+        QCOMPARE(painted, editing);
     }
 
 private:

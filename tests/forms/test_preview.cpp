@@ -161,6 +161,9 @@ void TestPreview::enterGoesToTypedPage_data()
     QTest::newRow("a page of the report") << "3" << 3;
     QTest::newRow("page 0 shows the first page") << "0" << 1;
     QTest::newRow("beyond the last page shows the last") << "9999" << 5;
+    // Editing keys edit the field; they are no characters to refuse.
+    QTest::newRow("Ctrl+A selects the number, the typed page replaces it") << "{End}{Ctrl+A}4" << 4;
+    QTest::newRow("Delete removes a digit") << "{Home}{Del}4" << 4;
 }
 
 void TestPreview::enterGoesToTypedPage()
@@ -170,7 +173,7 @@ void TestPreview::enterGoesToTypedPage()
     showPreview();
     TF_Preview &p = *m_preview;
     p.NumEdit1->selectAll();
-    QTest::keyClicks(p.NumEdit1, typed);
+    testsupport::TypeKeys(p.NumEdit1, typed);
     QTest::keyClick(p.NumEdit1, Qt::Key_Return);
     QCOMPARE(p.ppViewer1->AbsolutePageNo(), page);
     QCOMPARE(focused(), p.NumEdit1);

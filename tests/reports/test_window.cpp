@@ -8,6 +8,8 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "forms/DBControls.h"
+#include "forms/DateEdit.h"
+#include "forms/Forms.h"
 #include "forms/NumEdit.h"
 #include "forms/U_Preview.h"
 #include "hostdb/HostDatabase.h"
@@ -21,6 +23,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -412,6 +415,139 @@ private slots:
 
     // The run opens the ranking before any window opens (so that a failing statement is
     // reported first), and the report reads those very rows.
+    // Keys typed in % Curva A, as the keyboard sends them: editing keys edit the number, the
+    // context menu's shortcuts work from the field.
+    void keysInTheWindow_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text"); // of % Curva A afterwards
+        QTest::addColumn<QString>("outcome"); // stays, preview, printed, closed
+        QTest::newRow("Delete removes the digit after the caret") << "{Home}{Del}" << "0,00" << "stays";
+        QTest::newRow("keypad Delete too") << "{Home}{KpDel}" << "0,00" << "stays";
+        QTest::newRow("Ctrl+A selects the number, the typed one replaces it") << "{End}{Ctrl+A}75" << "75" << "stays";
+        QTest::newRow("Ctrl+Z undoes the typing") << "{Ctrl+A}7{Ctrl+Z}" << "80,00" << "stays";
+        QTest::newRow("Shift+Delete cuts the number") << "{Shift+Del}" << "" << "stays";
+        QTest::newRow("Ctrl+L previews what was typed") << "{Ctrl+A}70{Ctrl+L}" << "70" << "preview";
+        QTest::newRow("Ctrl+P prints") << "{Ctrl+P}" << "80,00" << "printed";
+        QTest::newRow("Esc leaves the window") << "{Esc}" << "80,00" << "closed";
+    }
+    void keysInTheWindow()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, outcome);
+        Host host;
+        testsupport::MessageRecorder messages;
+        WindowPtr w = OpenWindow(80, 95);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        int beeps = 0;
+        const forms::BeepSeam previousBeep = forms::SetBeepSeam([&beeps] { ++beeps; });
+        int printedPages = 0;
+        report::SetPrintSetupSeam([&](QPrinter &, int pages) {
+            printedPages = pages;
+            return false;
+        });
+        auto armed = std::make_shared<bool>(true);
+        auto previewed = std::make_shared<QString>();
+        testsupport::OnNextModal(
+            [armed, previewed](QWidget *modal) {
+                auto *preview = qobject_cast<TF_Preview *>(modal);
+                if (!*armed || !preview)
+                    return;
+                QTRY_VERIFY(preview->Executed);
+                *previewed = static_cast<report::TLabel *>(
+                                 static_cast<TF_RCurvaABC_Fornecedor *>(preview->parentWidget())
+                                     ->ppReport1->FindElement(QStringLiteral("pplbCurva")))
+                                 ->Caption;
+                preview->Close();
+            },
+            3000);
+        w->EdtCurvaA->setFocus();
+        testsupport::TypeKeys(w->EdtCurvaA, keys);
+        *armed = false;
+        forms::SetBeepSeam(previousBeep);
+
+        QCOMPARE(w->EdtCurvaA->text(), text);
+        QCOMPARE(beeps, 0);
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(*previewed, outcome == u"preview" ? QStringLiteral("A 70% , B 95,00%") : QString());
+        QCOMPARE(printedPages > 0, outcome == u"printed");
+        QCOMPARE(w->isVisible(), outcome != u"closed");
+    }
+
+    // Minimising the parameter window or the preview loses nothing: both come back as they
+    // were, and only Sair ends their modal showings.
+    void minimisingKeepsTheWork_data()
+    {
+        QTest::addColumn<QString>("minimised");
+        QTest::newRow("the parameter window") << "window";
+        QTest::newRow("the preview") << "preview";
+        QTest::newRow("the parameter window under its preview") << "window under preview";
+    }
+    void minimisingKeepsTheWork()
+    {
+        QFETCH(QString, minimised);
+        Host host;
+        host.SetCompany(2);
+        WindowPtr w(forms::CreateForm<TF_RCurvaABC_Fornecedor>());
+        QStringList steps;
+        auto cycle = [](QWidget *window) {
+            window->setWindowState(window->windowState() | Qt::WindowMinimized);
+            app::Application()->ProcessMessages();
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            app::Application()->ProcessMessages();
+        };
+        auto typed = [&] {
+            return QStringList{w->cbEmpresa->Text(), w->EdtDataInicial->Text(), w->EdtCurvaA->text(),
+                               w->EdtCurvaB->text(), w->ck_considerar_rede->isChecked() ? "rede" : "sem rede"};
+        };
+        QStringList before;
+        // Each step runs from the event loop of the window shown then: a loop that a minimise
+        // ended would return before the next step.
+        testsupport::OnNextModal([&](QWidget *) {
+            // typed into the active window, as a user does
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            w->cbEmpresa->SetKeyValue(1);
+            w->EdtDataInicial->SetDate(QDate(2025, 1, 1));
+            w->EdtDataFinal->SetDate(QDate(2025, 1, 31));
+            w->EdtCurvaA->setFocus();
+            testsupport::TypeKeys(w->EdtCurvaA, QStringLiteral("{Ctrl+A}60"));
+            w->EdtCurvaB->setFocus();
+            testsupport::TypeKeys(w->EdtCurvaB, QStringLiteral("{Ctrl+A}90"));
+            w->ck_considerar_rede->setChecked(true);
+            before = typed();
+            if (minimised == u"window")
+                cycle(w.get());
+            QTimer::singleShot(20, w.get(), [&] {
+                steps << (w->Modal() && typed() == before ? "window as it was" : "window changed");
+                testsupport::OnNextModal([&](QWidget *modal) {
+                    auto *preview = qobject_cast<TF_Preview *>(modal);
+                    QVERIFY(preview);
+                    QTRY_VERIFY(preview->Executed);
+                    preview->AdrockComboBox1->setCurrentIndex(1);
+                    cycle(minimised == u"preview" ? static_cast<QWidget *>(preview) : w.get());
+                    QTimer::singleShot(20, preview, [&steps, preview] {
+                        steps << (preview->Modal() && preview->Executed && preview->AdrockComboBox1->currentIndex() == 1
+                                      ? "preview as it was"
+                                      : "preview changed");
+                        preview->B_Sair->Click();
+                    });
+                });
+                QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
+                QTimer::singleShot(20, w.get(), [&] {
+                    steps << (w->Modal() && typed() == before ? "window as it was" : "window changed");
+                    w->B_Sair->Click();
+                });
+            });
+        });
+        // never hang the run
+        QTimer::singleShot(10000, w.get(), [&] { w->SetModalResult(app::mrAbort); });
+        QCOMPARE(w->ShowModal(), int(app::mrCancel));
+        QCOMPARE(steps, (QStringList{"window as it was", "preview as it was", "window as it was"}));
+        QCOMPARE(before, (QStringList{w->cbEmpresa->Text(), "01/01/2025", "60", "90", "rede"}));
+        QVERIFY(w->cbEmpresa->Text().endsWith(QStringLiteral("ALFA")));
+    }
+
     void rankingIsEvaluatedOncePerRun_data()
     {
         QTest::addColumn<bool>("preview");

@@ -77,6 +77,52 @@ QStringList MessageRecorder::texts() const
     return out;
 }
 
+void TypeKeys(QWidget *widget, const QString &keys)
+{
+    struct Named {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        char16_t text; // 0: none
+    };
+    static const Named named[] = {
+        {"Del", Qt::Key_Delete, Qt::NoModifier, 0x7f},
+        {"KpDel", Qt::Key_Delete, Qt::KeypadModifier, 0},
+        {"Shift+Del", Qt::Key_Delete, Qt::ShiftModifier, 0x7f},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, 0x01},
+        {"Ctrl+Z", Qt::Key_Z, Qt::ControlModifier, 0x1a},
+        {"Ctrl+L", Qt::Key_L, Qt::ControlModifier, 0x0c},
+        {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, 0x10},
+        {"Esc", Qt::Key_Escape, Qt::NoModifier, 0x1b},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, u'\r'},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, 0x08},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 0},
+        {"End", Qt::Key_End, Qt::NoModifier, 0},
+    };
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        // the focus may move while keys are typed: each key goes where the focus is then
+        QWidget *target = QApplication::focusWidget() && widget->isAncestorOf(QApplication::focusWidget())
+                              ? QApplication::focusWidget()
+                              : widget;
+        if (keys.at(i) != u'{') {
+            QTest::keyClick(target, keys.at(i).toLatin1());
+            continue;
+        }
+        const qsizetype end = keys.indexOf(u'}', i);
+        const QString name = keys.mid(i + 1, end - i - 1);
+        i = end;
+        bool found = false;
+        for (const Named &n : named) {
+            if (name != QLatin1String(n.name))
+                continue;
+            found = true;
+            QTest::sendKeyEvent(QTest::Click, target, n.key, n.text ? QString(QChar(n.text)) : QString(),
+                                n.modifiers);
+        }
+        QVERIFY2(found, qPrintable(QStringLiteral("no such key: ") + name));
+    }
+}
+
 void UseBrazilianLocale()
 {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));

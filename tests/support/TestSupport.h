@@ -36,6 +36,13 @@ private:
     app::MessageSeam m_previous;
 };
 
+// Types `keys` into the widget as the X11 keyboard sends them: plain characters as they
+// stand, and named keys in braces with the text the keyboard gives them: {Del} (U+007F),
+// {KpDel} (keypad, no text), {Shift+Del} (U+007F), {Ctrl+A} (U+0001), {Ctrl+Z} (U+001A),
+// {Ctrl+L}, {Ctrl+P}, {Esc}, {Enter}, {Backspace}, {Home}, {End}. Each goes through the
+// application, so the window's key preview and shortcuts see it first.
+void TypeKeys(QWidget *widget, const QString &keys);
+
 // Sets the Brazilian locale as the default for number and date formatting.
 void UseBrazilianLocale();
 

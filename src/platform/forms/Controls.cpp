@@ -299,16 +299,30 @@ void TCustomEdit::doExit()
         TForm::RunLeaveHandling(this, [this] { OnExit(this); });
 }
 
+bool TCustomEdit::WindowActivationOnly(const QFocusEvent *e)
+{
+    if (e->lostFocus()) {
+        m_awayWithWindow = e->reason() == Qt::ActiveWindowFocusReason;
+        return m_awayWithWindow;
+    }
+    // The first focus of a window that opens also comes with its activation: that one enters.
+    const bool back = m_awayWithWindow && e->reason() == Qt::ActiveWindowFocusReason;
+    m_awayWithWindow = false;
+    return back;
+}
+
 void TCustomEdit::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    doEnter();
+    if (!WindowActivationOnly(e))
+        doEnter();
 }
 
 void TCustomEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    doExit();
+    if (!WindowActivationOnly(e))
+        doExit();
 }
 
 bool TCustomEdit::runKeyEvents(QKeyEvent *e, QChar &ch)

@@ -170,6 +170,13 @@ protected:
     // The exit event, as leave handling (see TForm::RunLeaveHandling).
     void doExit();
     void doEnter();
+    // Whether this focus change is only the window losing or regaining the activation
+    // (minimised, another window in front): the focus stays with the control, so it is no
+    // leaving and no entering, and the control comes back as it was.
+    bool WindowActivationOnly(const QFocusEvent *event);
+
+private:
+    bool m_awayWithWindow = false;
 };
 
 class TEdit : public TCustomEdit {

@@ -61,8 +61,14 @@ QChar KeyChar(const QKeyEvent *event)
     default:
         break;
     }
+    // A Ctrl combination (Ctrl+A, Ctrl+Z, Ctrl+C) is an editing key or a shortcut, and Delete
+    // (U+007F) edits too: the edit handles them, no character filter sees them. AltGr, which
+    // some platforms report as Ctrl+Alt, still types its character.
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier))
+        return QChar();
     const QString text = event->text();
-    if (text.size() != 1)
+    if (text.size() != 1 || !text.at(0).isPrint())
         return QChar();
     return text.at(0);
 }
@@ -324,7 +330,9 @@ void TForm::done(int result)
 void TForm::hideEvent(QHideEvent *e)
 {
     QDialog::hideEvent(e);
-    if (m_modalLoop)
+    // Only a window that is no longer shown ends its modal showing: a minimised one is still
+    // shown (the window system sends it a spontaneous hide) and comes back as it was.
+    if (m_modalLoop && !isVisible())
         m_modalLoop->exit();
 }
 
@@ -446,7 +454,9 @@ void TForm::showEvent(QShowEvent *e)
     // not only once the user has pressed Tab.
     setAttribute(Qt::WA_KeyboardFocusChange);
     QDialog::showEvent(e);
-    if (OnShow)
+    // A minimised window restored by the window system is not shown anew: its show event
+    // would reset what the user has typed.
+    if (OnShow && !e->spontaneous())
         app::Guard(this, [this] { OnShow(this); });
 }
 

@@ -31,7 +31,8 @@ using TKeyEvent = std::function<void(QObject *sender, int &key, Qt::KeyboardModi
 using TCloseQueryEvent = std::function<void(QObject *sender, bool &canClose)>;
 
 // The character a key press carries (Enter is '\r', Esc 27, Backspace 8); none for keys
-// without one (arrows, function keys).
+// without one (arrows, function keys) and for editing keys (Delete, Ctrl combinations),
+// which the focused control handles as editing.
 QChar KeyChar(const QKeyEvent *event);
 // The key code that carries a character in a synthesised key event.
 int KeyFor(QChar ch);

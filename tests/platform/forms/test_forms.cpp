@@ -145,6 +145,98 @@ private slots:
         QCOMPARE(order.first(), QStringLiteral("form"));
     }
 
+    // The character each key press carries, with the text the X11 keyboard gives the key.
+    void keyCarriesItsCharacter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("character"); // -1: none
+        const int none = Qt::NoModifier;
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("a digit") << int(Qt::Key_5) << none << "5" << int(u'5');
+        QTest::newRow("Enter is carriage return") << int(Qt::Key_Return) << none << "\r" << 13;
+        QTest::newRow("keypad Enter too") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "\r" << 13;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << "\b" << 8;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << none << "\x1b" << 27;
+        QTest::newRow("Delete edits, it types nothing") << int(Qt::Key_Delete) << none << "\x7f" << -1;
+        QTest::newRow("keypad Delete") << int(Qt::Key_Delete) << int(Qt::KeypadModifier) << "" << -1;
+        QTest::newRow("Shift+Delete cuts") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << "\x7f" << -1;
+        QTest::newRow("Ctrl+A selects all") << int(Qt::Key_A) << ctrl << "\x01" << -1;
+        QTest::newRow("Ctrl+Z undoes") << int(Qt::Key_Z) << ctrl << "\x1a" << -1;
+        QTest::newRow("Ctrl+C copies") << int(Qt::Key_C) << ctrl << "\x03" << -1;
+        QTest::newRow("Ctrl+A as a test tool sends it") << int(Qt::Key_A) << ctrl << "a" << -1;
+        QTest::newRow("AltGr reported as Ctrl+Alt types its character")
+            << int(Qt::Key_Q) << int(Qt::ControlModifier | Qt::AltModifier) << "@" << int(u'@');
+        QTest::newRow("an arrow") << int(Qt::Key_Left) << none << "" << -1;
+    }
+    void keyCarriesItsCharacter()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        QFETCH(int, character);
+        const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+        const QChar ch = forms::KeyChar(&event);
+        QCOMPARE(ch.isNull() ? -1 : int(ch.unicode()), character);
+    }
+
+    // Minimising a window that is shown modally, or its owner, keeps both modal showings: they
+    // come back as they were, and only closing ends them.
+    void minimisingKeepsTheModalShowings_data()
+    {
+        QTest::addColumn<QString>("minimised");
+        QTest::newRow("the inner window minimised and restored") << "inner";
+        QTest::newRow("the owner minimised under it and restored") << "owner";
+    }
+    void minimisingKeepsTheModalShowings()
+    {
+        QFETCH(QString, minimised);
+        std::unique_ptr<forms::TForm, FormDeleter> owner(forms::CreateForm<forms::TForm>());
+        auto *ownerEdit = new forms::TEdit(owner.get());
+        auto *inner = forms::CreateForm<forms::TForm>(owner.get());
+        auto *innerEdit = new forms::TEdit(inner);
+        int ownerShows = 0, innerShows = 0;
+        owner->OnShow = [&](QObject *) { ownerEdit->setText(QStringLiteral("mostrado %1").arg(++ownerShows)); };
+        inner->OnShow = [&](QObject *) { innerEdit->setText(QStringLiteral("mostrado %1").arg(++innerShows)); };
+        QStringList steps;
+        int innerResult = -1;
+        auto cycle = [](forms::TForm *w) {
+            w->setWindowState(w->windowState() | Qt::WindowMinimized);
+            app::Application()->ProcessMessages();
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            app::Application()->ProcessMessages();
+        };
+        // Each step runs from the event loop of the window shown then: a loop that a minimise
+        // ended would return before the next step.
+        testsupport::OnNextModal([&](QWidget *) {
+            ownerEdit->setText(QStringLiteral("digitado"));
+            QTimer::singleShot(0, owner.get(), [&] {
+                testsupport::OnNextModal([&](QWidget *) {
+                    innerEdit->setText(QStringLiteral("digitado"));
+                    cycle(minimised == QStringLiteral("inner") ? inner : owner.get());
+                    QTimer::singleShot(20, inner, [&] {
+                        steps << (inner->Modal() && inner->isVisible() ? "inner still shown" : "inner ended");
+                        inner->SetModalResult(app::mrOk);
+                    });
+                });
+                innerResult = inner->ShowModal();
+                steps << (owner->Modal() && owner->isVisible() ? "owner still shown" : "owner ended");
+                QTimer::singleShot(20, owner.get(), [&] { owner->SetModalResult(app::mrYes); });
+            });
+        });
+        // never hang the run
+        QTimer::singleShot(8000, owner.get(), [&] { owner->SetModalResult(app::mrAbort); });
+        QCOMPARE(owner->ShowModal(), int(app::mrYes));
+        QCOMPARE(innerResult, int(app::mrOk));
+        QCOMPARE(steps, (QStringList{"inner still shown", "owner still shown"}));
+        // Restoring is no new showing: what was typed stays.
+        QCOMPARE(ownerShows, 1);
+        QCOMPARE(innerShows, 1);
+        QCOMPARE(ownerEdit->text(), QStringLiteral("digitado"));
+        QCOMPARE(innerEdit->text(), QStringLiteral("digitado"));
+    }
+
     void menuShortcutsWorkFromAnyControl()
     {
         std::unique_ptr<forms::TForm, FormDeleter> form(forms::CreateForm<forms::TForm>());
