@@ -167,6 +167,13 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
     cxGrid1DBTableView1->SetDataSource(DataSource1);
 
     Localizar1 = ItemMenu2;
+    N2 = PopupMenu1->AddSeparator(QStringLiteral("N2"));
+    SelecionarTodos1 = PopupMenu1->AddItem(QStringLiteral("SelecionarTodos1"), QStringLiteral("Selecionar Todos"),
+                                           QKeySequence(Qt::CTRL | Qt::Key_T));
+    DesmarcarTodos1 = PopupMenu1->AddItem(QStringLiteral("DesmarcarTodos1"), QStringLiteral("Desmarcar Todos"),
+                                          QKeySequence(Qt::CTRL | Qt::Key_D));
+    InverterSelecao1 = PopupMenu1->AddItem(QStringLiteral("InverterSelecao1"), QStringLiteral("Inverter Seleção"),
+                                           QKeySequence(Qt::CTRL | Qt::Key_I));
     forms::SetPopupMenu(Word_Search, PopupMenu2);
     SetPopupMenu(PopupMenu1);
 
@@ -183,6 +190,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
     b_SelecionarTodos->OnClick = Handler(QStringLiteral("b_SelecionarTodosClick"));
     b_DesmarcarTodos->OnClick = Handler(QStringLiteral("b_DesmarcarTodosClick"));
     b_InverterSelecao->OnClick = Handler(QStringLiteral("b_InverterSelecaoClick"));
+    SelecionarTodos1->OnClick = Handler(QStringLiteral("b_SelecionarTodosClick"));
+    DesmarcarTodos1->OnClick = Handler(QStringLiteral("b_DesmarcarTodosClick"));
+    InverterSelecao1->OnClick = Handler(QStringLiteral("b_InverterSelecaoClick"));
     cxGrid1DBTableView1->OnDblClick = Handler(QStringLiteral("cxGrid1DBTableView1DblClick"));
     cxGrid1DBTableView1->OnCustomDrawCell = [this](forms::TDBTableView *view, forms::TCellCanvas &canvas,
                                                    const forms::TCellViewInfo &info, bool &done) {
@@ -287,6 +297,11 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open()
         TFechaQuery fecha{*Query};
         const bool multipla = parametrosPesquisa.utilizaMultiplasSelecao;
         pnlMultiplasSelecao->setVisible(multipla);
+        for (QAction *item : {N2, static_cast<QAction *>(SelecionarTodos1), static_cast<QAction *>(DesmarcarTodos1),
+                              static_cast<QAction *>(InverterSelecao1)}) {
+            item->setVisible(multipla);
+            item->setEnabled(multipla);
+        }
         // A new call never searches with the text the previous call left.
         Word_Search->SetText(QString());
 

@@ -11,7 +11,9 @@
 //
 // Multiple selection: the statement has a column SEL (0 or 1) that the check column shows
 // and ticks locally (nothing is written to the database); the result is the value of every
-// ticked row, or the one row's value when the result has exactly one row. Single selection:
+// ticked row, or the one row's value when the result has exactly one row. From the keyboard,
+// Space ticks or unticks the grid's current row, Ctrl+T ticks all, Ctrl+D unticks all and
+// Ctrl+I inverts the ticks (items of the window's menu). Single selection:
 // the value of the row the grid stands on (an empty list on an empty result).
 //
 // A status column (named by nomeCampoAtivo, or a result column named ATIVO) holds 1 for
@@ -74,6 +76,12 @@ public:
     forms::TDBTableColumn *grdColunSelecionado;
     forms::TDBTableColumn *grdAtivo;
     forms::TMenuItem *Localizar1;
+    // The tick buttons' actions in the window's menu, so that the keyboard reaches them
+    // (offered in multiple selection only).
+    QAction *N2;
+    forms::TMenuItem *SelecionarTodos1;
+    forms::TMenuItem *DesmarcarTodos1;
+    forms::TMenuItem *InverterSelecao1;
 
     std::optional<QStringList> Open();
 

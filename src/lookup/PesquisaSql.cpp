@@ -102,6 +102,8 @@ QString LinhaCondicao(const QString &campo, db::FieldType tipo, const QString &o
                       const QString &texto, TCaixaPesquisa caixa)
 {
     QString coluna = NomeEntreAspas(campo);
+    if (tipo == db::FieldType::DateTime)
+        return QStringLiteral("WHERE ") + CondicaoData(coluna, operador, texto);
     QString valor = texto;
     if (CampoCaractere(tipo)) {
         if (caixa == TCaixaPesquisa::Maiusculas) {
@@ -228,4 +230,24 @@ QString ReordenaSql(const QString &sql, const QString &campo)
     const QString direcao = ordenacaoAnterior == coluna + ascendente ? QStringLiteral(" DESC /* ORDER DESC */")
                                                                       : ascendente;
     return cabeca + QStringLiteral(" order by ") + coluna + direcao;
+}
+
+QString CondicaoData(const QString &coluna, const QString &operador, const QString &texto)
+{
+    const bool padrao = operador == QLatin1String("Contendo") || operador == QLatin1String("Iniciado")
+                        || operador == QLatin1String("Finalizado");
+    const QString dia = padrao ? QString() : LiteralData(Aparar(texto));
+    if (!dia.isEmpty()) {
+        if (!kOperadoresContendoPrimeiro.contains(operador))
+            throw std::invalid_argument("Operador de pesquisa desconhecido: " + operador.toStdString());
+        // a day is compared with the day of each stored date, whatever its time of day
+        return QStringLiteral("TRUNC(") + coluna + QStringLiteral(") ") + operador + u' ' + dia;
+    }
+    // Anything else is compared with the date as the grid shows it: dd/mm/yyyy at midnight,
+    // dd/mm/yyyy hh:mm:ss at any other time (the backends keep the time of day with it).
+    const QString mostrada = QStringLiteral("CASE WHEN TO_CHAR(%1, 'HH24:MI:SS') = '00:00:00' "
+                                            "THEN TO_CHAR(%1, 'DD/MM/YYYY') "
+                                            "ELSE TO_CHAR(%1, 'DD/MM/YYYY HH24:MI:SS') END")
+                                 .arg(coluna);
+    return mostrada + u' ' + Predicado(operador, texto);
 }

@@ -83,3 +83,10 @@ struct TPosicaoOrderBy {
     qsizetype ordenacao = -1;
 };
 TPosicaoOrderBy LocalizaOrderBy(const QString &sql);
+
+// The condition on a date column given as `coluna` (the quoted name): a value that reads as a
+// day (dd/mm/yyyy) under "=", "<", "<=", ">", ">=" or "<>" compares with the day of each
+// date, so "=" matches that whole day; the pattern operators, and a value that is no day,
+// compare with the date's text as the grid shows it ("05/01/2025", "05/01/2025 10:30:00").
+// Written so that the dialect translation runs it on either backend.
+QString CondicaoData(const QString &coluna, const QString &operador, const QString &texto);

@@ -119,6 +119,14 @@ const QString kMsgCurvaAMaiorQueB = QStringLiteral("A porcentagem \"A\" deve ser
 const QString kMsgCurvaAcimaDe100 =
     QStringLiteral("Os valores digitados em \"Curva A\" e \"Curva B\" não podem ultrapassar 100%");
 
+QString MsgAnoForaDoPeriodo(const QString &campo, int ano)
+{
+    return QStringLiteral("Ano inválido em \"%1\": %2. Digite um ano de %3 a %4.")
+        .arg(campo, QStringLiteral("%1").arg(ano, 4, 10, QLatin1Char('0')))
+        .arg(kPrimeiroAno)
+        .arg(kUltimoAno);
+}
+
 namespace {
 
 const QString kNumberFormat = QStringLiteral("#,0.00;-#,0.00");
@@ -433,6 +441,17 @@ void TF_RCurvaABC_Fornecedor::FormShow(QObject *Sender)
 void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
 {
     TF_Print_Form::B_VisualizaClick(Sender);
+    // A date edit takes any possible date; a year such as 0120 is a slip of the keyboard, and
+    // the report would run for nineteen centuries without saying so.
+    for (forms::TDateEdit *data : {EdtDataInicial, EdtDataFinal}) {
+        const QDate dia = data->Date();
+        if (!dia.isValid() || dia.year() < kPrimeiroAno || dia.year() > kUltimoAno) {
+            SetActiveControl(data);
+            app::ShowMessage(dia.isValid() ? MsgAnoForaDoPeriodo(data->DisplayName, dia.year())
+                                           : forms::TDateEdit::InvalidDateMessage(data->DisplayName, data->Text()));
+            app::Abort();
+        }
+    }
     const double a = static_cast<double>(EdtCurvaA->Value());
     const double b = static_cast<double>(EdtCurvaB->Value());
     if (a > b) {

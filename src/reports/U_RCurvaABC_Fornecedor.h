@@ -44,6 +44,11 @@ extern int iConsiderarRede;
 // The messages of the run's two checks.
 extern const QString kMsgCurvaAMaiorQueB;
 extern const QString kMsgCurvaAcimaDe100;
+// The years a period may fall in, and the message that refuses a date outside them, naming
+// the date's field and the year as the field shows it.
+inline constexpr int kPrimeiroAno = 1900;
+inline constexpr int kUltimoAno = 2099;
+QString MsgAnoForaDoPeriodo(const QString &campo, int ano);
 
 // The window in which the user asks for the supplier ABC curve: company, approval period,
 // class thresholds and network grouping; both tool bar buttons run B_VisualizaClick, which

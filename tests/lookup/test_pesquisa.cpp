@@ -10,6 +10,7 @@
 #include "app/Dialogs.h"
 #include "app/FormatSettings.h"
 
+#include "DateSearchCases.h"
 #include "PesquisaFixture.h"
 #include "TestSupport.h"
 
@@ -496,6 +497,35 @@ private slots:
         QCOMPARE(texto, sql);
         QCOMPARE(depois, antes);
         QCOMPARE(antes.size(), 3);
+    }
+
+    // A date column is searched as the grid shows it, and a day under a comparison covers
+    // that whole day, whatever time of day the date keeps.
+    void dateColumnSearchedAsShown_data() { datesearch::Rows(); }
+    void dateColumnSearchedAsShown()
+    {
+        QFETCH(QString, operador);
+        QFETCH(QString, valor);
+        QFETCH(QList<int>, numeros);
+        fixture::PesquisaDb db;
+        char *erro = nullptr;
+        QVERIFY2(sqlite3_exec(db.handle.get(), datesearch::InsertSql().toUtf8().constData(), nullptr, nullptr, &erro) == SQLITE_OK,
+                 erro);
+        auto f = Cria<TF_PesquisaGlobal2>();
+        QList<int> achados;
+        QString tipo;
+        DentroDoDialogo(f.get(), [&] {
+            f->ComboBox1->setCurrentText(QStringLiteral("EMISSAO"));
+            tipo = QString::number(int(f->Query->FieldByName(QStringLiteral("EMISSAO")).DataType()));
+            f->ComboBox2->setCurrentText(operador);
+            f->Word_Search->SetText(valor);
+            app::Guard(f.get(), [&] { f->B_Pesquisa->Click(); });
+            achados = Ordenados(Codigos(*f->Query));
+        });
+        f->Open(datesearch::kSql, 1, 2, 1, pgWordSearch);
+        QCOMPARE(db.errors, QStringList());
+        QCOMPARE(tipo, QString::number(int(db::FieldType::DateTime)));
+        QCOMPARE(achados, numeros);
     }
 
     // The locate dialog's search: one row confirms with that row's field, two or more stay

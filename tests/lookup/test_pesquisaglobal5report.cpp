@@ -455,6 +455,84 @@ private slots:
         QCOMPARE(db.errors, QStringList());
     }
 
+    // The ticks from the keyboard: Space on the grid's current row, whatever column the
+    // focus is in; tick all, untick all and invert as menu shortcuts, from the grid or from
+    // the search field.
+    void ticksFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("teclas");
+        QTest::addColumn<TResultado>("esperado");
+        QTest::newRow("Space ticks the current row") << "row 2, space" << TResultado(QStringList{"103"});
+        QTest::newRow("Space in the name column ticks the row") << "row 3, column 2, space" << TResultado(QStringList{"104"});
+        QTest::newRow("Space again unticks it") << "row 2, space, space" << TResultado(QStringList{});
+        QTest::newRow("Space on two rows") << "row 0, space, down, down, space" << TResultado(QStringList{"101", "103"});
+        QTest::newRow("Ctrl+T ticks all") << "ctrl+t" << TResultado(QStringList{"101", "102", "103", "104"});
+        QTest::newRow("Ctrl+D unticks all") << "ctrl+t, ctrl+d" << TResultado(QStringList{});
+        QTest::newRow("Ctrl+I inverts") << "row 1, space, ctrl+i" << TResultado(QStringList{"101", "103", "104"});
+        QTest::newRow("Ctrl+T from the search field") << "search field, ctrl+t" << TResultado(QStringList{"101", "102", "103", "104"});
+    }
+    void ticksFromTheKeyboard()
+    {
+        QFETCH(QString, teclas);
+        QFETCH(TResultado, esperado);
+        fixture::PesquisaDb db;
+        AdicionaQuatro(db);
+        auto f = Cria();
+        f->parametrosPesquisa.Sql = Sql(QStringLiteral("0 as SEL, ") + kCampos);
+        f->parametrosPesquisa.utilizaMultiplasSelecao = true;
+        QStringList menu;
+        DentroDoDialogo(f.get(), [&] {
+            for (auto *item : {f->SelecionarTodos1, f->DesmarcarTodos1, f->InverterSelecao1})
+                if (item->isVisible() && item->isEnabled())
+                    menu << item->text() + QStringLiteral(" | ") + item->shortcut().toString();
+            auto *view = f->cxGrid1DBTableView1;
+            BuscaTudo(view);
+            view->setFocus();
+            for (const QString &passo : teclas.split(QStringLiteral(", "))) {
+                const int n = passo.section(u' ', -1).toInt();
+                QWidget *foco = QApplication::focusWidget() ? QApplication::focusWidget() : view;
+                if (passo.startsWith(QLatin1String("row")))
+                    view->selectRow(n);
+                else if (passo.startsWith(QLatin1String("column")))
+                    view->setCurrentIndex(view->Model()->index(view->currentIndex().row(), n));
+                else if (passo == QLatin1String("space"))
+                    QTest::keyClick(foco, Qt::Key_Space);
+                else if (passo == QLatin1String("down"))
+                    QTest::keyClick(foco, Qt::Key_Down);
+                else if (passo == QLatin1String("search field"))
+                    f->Word_Search->setFocus();
+                else if (passo.startsWith(QLatin1String("ctrl+")))
+                    QTest::keyClick(foco, passo.at(5).toLatin1(), Qt::ControlModifier);
+            }
+            f->B_OK->Click();
+        });
+        const TResultado resultado = f->Open();
+        QCOMPARE(db.errors, QStringList());
+        QCOMPARE(menu, QStringList({"Selecionar Todos | Ctrl+T", "Desmarcar Todos | Ctrl+D", "Inverter Seleção | Ctrl+I"}));
+        QCOMPARE(resultado, esperado);
+    }
+
+    // Without multiple selection the tick items are off: their keys tick nothing.
+    void singleSelectionHasNoTickItems()
+    {
+        fixture::PesquisaDb db;
+        AdicionaQuatro(db);
+        auto f = Cria();
+        f->parametrosPesquisa.Sql = Sql(kCampos);
+        bool itens = true;
+        DentroDoDialogo(f.get(), [&] {
+            itens = f->SelecionarTodos1->isVisible() || f->SelecionarTodos1->isEnabled() || f->DesmarcarTodos1->isEnabled()
+                    || f->InverterSelecao1->isEnabled();
+            f->cxGrid1DBTableView1->setFocus();
+            QTest::keyClick(f->cxGrid1DBTableView1, Qt::Key_T, Qt::ControlModifier);
+            QTest::keyClick(f->cxGrid1DBTableView1, Qt::Key_Space);
+            f->B_OK->Click();
+        });
+        QCOMPARE(f->Open(), TResultado(QStringList{"101"}));
+        QVERIFY(!itens);
+        QCOMPARE(db.errors, QStringList());
+    }
+
     // Columns are bound by name: SEL to the check column, the status column to the hidden
     // one, the data columns in order; more than three fit to their content.
     void columnsBoundByName_data()

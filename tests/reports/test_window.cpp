@@ -286,6 +286,55 @@ private slots:
         }
     }
 
+    // A period whose year lies outside 1900 to 2099 is refused before anything is queried:
+    // the message names the field and the year as the field shows it, the focus goes there.
+    void yearsOutsideTheRangeAreRefused_data()
+    {
+        QTest::addColumn<QDate>("inicial");
+        QTest::addColumn<QDate>("final");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("the year 0120 typed for 2025")
+            << QDate(120, 1, 15) << QDate(2025, 12, 31)
+            << "Ano inválido em \"Período Aprovação (data inicial)\": 0120. Digite um ano de 1900 a 2099."
+            << "EdtDataInicial";
+        QTest::newRow("1899 on the initial date")
+            << QDate(1899, 12, 31) << QDate(2025, 1, 31)
+            << "Ano inválido em \"Período Aprovação (data inicial)\": 1899. Digite um ano de 1900 a 2099."
+            << "EdtDataInicial";
+        QTest::newRow("2100 on the final date")
+            << QDate(2025, 1, 1) << QDate(2100, 1, 1)
+            << "Ano inválido em \"Período Aprovação (data final)\": 2100. Digite um ano de 1900 a 2099."
+            << "EdtDataFinal";
+        QTest::newRow("1900 and 2099 run") << QDate(1900, 1, 1) << QDate(2099, 12, 31) << "" << "";
+    }
+    void yearsOutsideTheRangeAreRefused()
+    {
+        QFETCH(QDate, inicial);
+        QFETCH(QDate, final);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        Host host;
+        testsupport::MessageRecorder messages;
+        WindowPtr w = OpenWindow(80, 95);
+        w->EdtDataInicial->SetDate(inicial);
+        w->EdtDataFinal->SetDate(final);
+        host.CountStatements(true);
+        const bool opened = RunPreview(*w);
+        const int statements = host.statements;
+        host.CountStatements(false);
+
+        QCOMPARE(messages.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(opened, message.isEmpty());
+        QCOMPARE(statements > 0, message.isEmpty());
+        QVERIFY(!w->BotaoClicado);
+        if (!message.isEmpty()) {
+            QWidget *active = w->ActiveControl();
+            QVERIFY(active);
+            QCOMPARE(active->objectName(), focus);
+        }
+    }
+
     void controlsSitWhereTheLayoutPutsThem()
     {
         Host host;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -468,6 +469,26 @@ void TDBTableView::mouseDoubleClickEvent(QMouseEvent *event)
     QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && OnDblClick)
         app::Guard(this, [this] { OnDblClick(this); });
+}
+
+void TDBTableView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && current.isValid()) {
+        for (const TDBTableColumn *column : m_columns) {
+            if (!column->CheckBox() || !column->Editable || !column->Visible())
+                continue;
+            const QModelIndex cell = m_model->index(current.row(), column->Index());
+            if (!(m_model->flags(cell) & Qt::ItemIsUserCheckable))
+                continue;
+            const bool ticked = m_model->data(cell, Qt::CheckStateRole).toInt() == Qt::Checked;
+            m_model->setData(cell, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
 }
 
 } // namespace forms

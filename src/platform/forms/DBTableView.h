@@ -5,7 +5,8 @@
 // check-box columns that change the local row through the query's cached updates, widths
 // shared out automatically or fitted to the content, a cell-drawing event that picks each
 // cell's text and background colours, and a double-click event. Rows are fetched as the
-// view needs them; the view's focused row is the query's current row.
+// view needs them; the view's focused row is the query's current row. Space ticks or
+// unticks the focused row's editable check column, whichever column the focus is in.
 
 #include "Forms.h"
 #include "Grids.h"
@@ -156,6 +157,7 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class TDBTableColumn;

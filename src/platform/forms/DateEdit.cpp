@@ -84,6 +84,7 @@ QDate TDateEdit::Date() const
 
 void TDateEdit::SetDate(const QDate &date)
 {
+    m_typed.clear();
     setMask(date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : kEmptyMask, 0);
 }
 
@@ -107,6 +108,14 @@ void TDateEdit::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool modifierAlone = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
+                               || key == Qt::Key_AltGr || key == Qt::Key_Meta;
+    const QString typed = event->text();
+    const bool digitOrSlash = typed.size() == 1 && !(mods & (Qt::ControlModifier | Qt::AltModifier))
+                              && ((typed[0].isDigit() && typed[0].unicode() < 128) || typed[0] == kSeparator);
+    // Any other key places the caret anew (or leaves the field): the next digits start a run.
+    if (!digitOrSlash && !modifierAlone)
+        m_typed.clear();
     switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -151,59 +160,101 @@ void TDateEdit::keyPressEvent(QKeyEvent *event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    const QString typed = event->text();
     if (typed.size() != 1 || !typed[0].isPrint() || (mods & (Qt::ControlModifier | Qt::AltModifier))) {
         // No character of the mask (undo, redo and the other editing keys included): the text
         // only ever changes through the mask.
         event->ignore();
         return;
     }
-    const QChar ch = typed[0];
-    if (ch.isDigit() && ch.unicode() < 128)
-        typeDigit(ch);
-    else if (ch == kSeparator)
-        typeSeparator();
-    else
-        Beep();
-}
-
-void TDateEdit::typeDigit(QChar digit)
-{
-    QString t = text();
-    int pos = cursorPosition();
-    if (hasSelectedText()) {
-        pos = selectionStart();
-        for (int i = pos; i < selectionEnd() && i < kLength; ++i)
-            if (!isSeparatorAt(i))
-                t[i] = kBlank;
-    }
-    if (isSeparatorAt(pos))
-        ++pos;
-    if (pos >= kLength) {
-        Beep();
+    if (digitOrSlash) {
+        typeCharacter(typed[0]);
         return;
     }
-    t[pos] = digit;
-    ++pos;
-    if (isSeparatorAt(pos))
-        ++pos;
-    setMask(t, pos);
+    Beep();
 }
 
-void TDateEdit::typeSeparator()
+namespace {
+
+// The field's text and caret while characters are laid into it.
+struct Typing {
+    QString text;
+    int caret;
+};
+
+// Lays one typed digit or separator at the caret, as the mask takes it; false when a digit
+// finds no place left before the end of the field. afterDigit: the character typed just
+// before this one was a digit.
+bool layTyped(Typing &t, QChar ch, bool afterDigit)
 {
-    const int pos = hasSelectedText() ? selectionEnd() : cursorPosition();
+    if (ch != kSeparator) {
+        int pos = t.caret;
+        if (isSeparatorAt(pos))
+            ++pos;
+        if (pos >= kLength)
+            return false;
+        t.text[pos] = ch;
+        ++pos;
+        if (isSeparatorAt(pos))
+            ++pos;
+        t.caret = pos;
+        return true;
+    }
+    const int pos = t.caret;
     // Right after a separator (the caret has just jumped over it) the typed one only confirms it.
     if (pos == 0 || pos == 3 || pos == 6)
-        return;
+        return true;
     const auto [start, end] = sectionAt(pos);
-    if (end == kLength || text().mid(start, end - start).contains(kBlank))
+    if (end == kLength)
+        return true;
+    if (afterDigit && pos == start + 1) {
+        // One digit typed and a slash: that digit is the whole day or month, as in "1/2/2025".
+        t.text[start + 1] = t.text[start];
+        t.text[start] = u'0';
+    } else if (t.text.mid(start, end - start).contains(kBlank)) {
+        return true;
+    }
+    t.caret = end + 1;
+    return true;
+}
+
+} // namespace
+
+void TDateEdit::typeCharacter(QChar ch)
+{
+    Typing t{text(), cursorPosition()};
+    if (hasSelectedText()) {
+        t.caret = ch == kSeparator ? selectionEnd() : selectionStart();
+        if (ch != kSeparator)
+            for (int i = selectionStart(); i < selectionEnd() && i < kLength; ++i)
+                if (!isSeparatorAt(i))
+                    t.text[i] = kBlank;
+    }
+    const Typing before = t;
+    const bool afterDigit = !m_typed.isEmpty() && m_typed.back() != kSeparator;
+    m_typed += ch;
+    if (layTyped(t, ch, afterDigit)) {
+        // a slash that changes nothing leaves the selection as it was
+        if (t.text != before.text || t.caret != before.caret || ch != kSeparator)
+            setMask(t.text, t.caret);
         return;
-    setCursorPosition(end + 1);
+    }
+    // The characters typed in a row no longer fit from where the typing began: they are a
+    // whole date typed from the field's start, never digits dropped from a mix of the old
+    // date and the new one.
+    Typing fresh{kEmptyMask, 0};
+    bool fits = true;
+    for (qsizetype i = 0; i < m_typed.size(); ++i)
+        fits = layTyped(fresh, m_typed[i], i > 0 && m_typed[i - 1] != kSeparator) && fits;
+    if (!fits) {
+        Beep();
+        return;
+    }
+    setMask(fresh.text, fresh.caret);
 }
 
 void TDateEdit::eraseSelection()
 {
+    m_typed.clear();
     if (!hasSelectedText())
         return;
     QString t = text();
@@ -216,6 +267,7 @@ void TDateEdit::eraseSelection()
 
 void TDateEdit::backspace()
 {
+    m_typed.clear();
     if (hasSelectedText()) {
         eraseSelection();
         return;
@@ -232,6 +284,7 @@ void TDateEdit::backspace()
 
 void TDateEdit::deleteForward()
 {
+    m_typed.clear();
     if (hasSelectedText()) {
         eraseSelection();
         return;
@@ -252,6 +305,7 @@ bool TDateEdit::PasteText(const QString &pasted)
     static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
     static const QRegularExpression digitsOnly(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$"));
     static const QRegularExpression isoDate(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    m_typed.clear();
     const QString s = pasted.trimmed();
     QString day, month, year;
     if (auto m = dayFirst.match(s); m.hasMatch()) {
@@ -314,6 +368,7 @@ void TDateEdit::DropDown()
 
 void TDateEdit::focusInEvent(QFocusEvent *event)
 {
+    m_typed.clear();
     QLineEdit::focusInEvent(event);
     // Entered by keyboard the whole date is selected, so that typing replaces it from its
     // start; a click places the caret where the user clicked.
@@ -324,6 +379,7 @@ void TDateEdit::focusInEvent(QFocusEvent *event)
 
 void TDateEdit::mousePressEvent(QMouseEvent *event)
 {
+    m_typed.clear();
     QLineEdit::mousePressEvent(event);
     // A click that brought the focus beyond the last digit would leave a caret where nothing
     // can be typed: the whole date is selected instead, ready to be typed over.

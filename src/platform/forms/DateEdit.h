@@ -1,7 +1,10 @@
 #pragma once
 // The masked date entry: "__/__/____" in the module's date format, digits filling the mask
 // from the caret, a calendar pop-up, and a check on leaving that refuses an impossible or
-// incomplete date instead of turning it into another one.
+// incomplete date instead of turning it into another one. A slash after one digit of the day
+// or month makes that digit the whole section ("1/2/2025" is 01/02/2025, typed or pasted);
+// digits typed in a row that run past the end of the field are a new date typed from its
+// start, so eight digits typed from any caret place give the date typed.
 
 #include <QDate>
 #include <QLineEdit>
@@ -43,8 +46,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void typeDigit(QChar digit);
-    void typeSeparator();
+    // A digit or a slash typed at the caret (over the selection).
+    void typeCharacter(QChar ch);
     void eraseSelection();
     void backspace();
     void deleteForward();
@@ -53,6 +56,9 @@ private:
 
     QPointer<QCalendarWidget> m_calendar;
     bool m_selectOnClick = false;
+    // The digits and slashes typed in a row since the caret was last placed otherwise (a
+    // click, a cursor key, an erasure, a paste, a date set by code).
+    QString m_typed;
 };
 
 } // namespace forms

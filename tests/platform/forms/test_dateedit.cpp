@@ -55,7 +55,8 @@ struct FormDeleter {
 
 // Plays a sequence: plain characters are typed; {Tab}, {Enter}, {KeypadEnter}, {Bksp}, {Del},
 // {Home}, {End}, {Left}, {Right} press those keys; {Click} clicks at the field's left edge,
-// {ClickEnd} into its empty right part; {Paste:text} pastes text with Ctrl+V.
+// {ClickEnd} into its empty right part, {ClickAt:n} where the caret lands after n characters;
+// {Paste:text} pastes text with Ctrl+V.
 void Play(Window &w, const QString &sequence)
 {
     static const QRegularExpression token(QStringLiteral("\\{([A-Za-z]+)(?::([^}]*))?\\}|(.)"));
@@ -94,7 +95,15 @@ void Play(Window &w, const QString &sequence)
             const int textEnd = w.Date->fontMetrics().horizontalAdvance(w.Date->text()) + 8;
             QTest::mouseClick(w.Date, Qt::LeftButton, {}, QPoint(qMin(textEnd + 4, w.Date->width() - 26), w.Date->height() / 2));
         }
-        else if (name == QLatin1String("Paste")) {
+        else if (name == QLatin1String("ClickAt")) {
+            const int caret = m.captured(2).toInt();
+            const int y = w.Date->height() / 2;
+            int x = 0;
+            while (x < w.Date->width() && w.Date->cursorPositionAt(QPoint(x, y)) < caret)
+                ++x;
+            QTest::mouseClick(w.Date, Qt::LeftButton, {}, QPoint(x, y));
+            QCOMPARE(w.Date->cursorPosition(), caret);
+        } else if (name == QLatin1String("Paste")) {
             QApplication::clipboard()->setText(m.captured(2));
             QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
         } else
@@ -132,7 +141,17 @@ private slots:
         QTest::newRow("click and type a slash after the day") << "{Click}{Home}31/12/2025{Tab}" << "31/12/2025";
         QTest::newRow("a slash after a complete day skips to the month")
             << "{Tab}{Home}{Right}{Right}/03{Tab}" << "15/03/2026";
-        QTest::newRow("a slash inside an incomplete day stays") << "{Tab}1/5012025{Tab}" << "15/01/2025";
+        QTest::newRow("a slash after one digit of the day and of the month") << "{Tab}1/1/2025{Tab}" << "01/01/2025";
+        QTest::newRow("typed 1/2/2025 as pasted") << "{Tab}1/2/2025{Tab}" << "01/02/2025";
+        QTest::newRow("a slash after one digit of the month") << "{Tab}25/3/2025{Tab}" << "25/03/2025";
+        QTest::newRow("click after 15/, eight digits") << "{ClickAt:3}01012025{Tab}" << "01/01/2025";
+        QTest::newRow("click after the first digit, eight digits") << "{ClickAt:1}31122025{Tab}" << "31/12/2025";
+        QTest::newRow("click after 15/01/, eight digits") << "{ClickAt:6}01012025{Tab}" << "01/01/2025";
+        QTest::newRow("click after 15/, a date with slashes") << "{ClickAt:3}1/1/2025{Tab}" << "01/01/2025";
+        QTest::newRow("End, eight digits") << "{Tab}{End}31122025{Tab}" << "31/12/2025";
+        QTest::newRow("click after 15/, the month alone") << "{ClickAt:3}03{Tab}" << "15/03/2026";
+        QTest::newRow("a slash after a month not typed now moves on")
+            << "{Tab}{Home}{Right}{Right}{Right}{Right}/2027{Tab}" << "15/01/2027";
         QTest::newRow("Backspace takes back the last digit and the separator")
             << "{Tab}311{Bksp}{Bksp}0/12/2025{Tab}" << "30/12/2025";
         QTest::newRow("Delete blanks the digit, typing fills it")
@@ -140,6 +159,7 @@ private slots:
         QTest::newRow("paste dd/mm/yyyy") << "{Tab}{Paste:31/12/2025}{Tab}" << "31/12/2025";
         QTest::newRow("paste ddmmyyyy") << "{Tab}{Paste:31122025}{Tab}" << "31/12/2025";
         QTest::newRow("paste yyyy-mm-dd") << "{Tab}{Paste: 2025-12-31 }{Tab}" << "31/12/2025";
+        QTest::newRow("paste 1/2/2025") << "{Tab}{Paste:1/2/2025}{Tab}" << "01/02/2025";
         QTest::newRow("letters are refused") << "{Tab}3x1122025{Tab}" << "31/12/2025";
         QTest::newRow("a paste that is no date leaves the field as it was")
             << "{Tab}{Paste:amanhã}{Tab}" << "15/01/2026";
@@ -176,6 +196,12 @@ private slots:
         QTest::newRow("29 February of a common year") << "{Tab}{Paste:29022025}{Enter}" << "Data inválida em \"Período Aprovação (data inicial)\": 29/02/2025 não existe.";
         QTest::newRow("year missing") << "{Tab}3112{Tab}" << "Data incompleta em \"Período Aprovação (data inicial)\": 31/12/____. Digite dia, mês e ano (dd/mm/aaaa).";
         QTest::newRow("a digit erased") << "{Tab}{End}{Bksp}{Tab}" << "Data incompleta em \"Período Aprovação (data inicial)\": 15/01/202_. Digite dia, mês e ano (dd/mm/aaaa).";
+        QTest::newRow("a slash after one digit closes the day")
+            << "{Tab}1/5012025{Tab}" << "Data inválida em \"Período Aprovação (data inicial)\": 01/50/1202 não existe.";
+        QTest::newRow("click after 15/, eight digits of an impossible date")
+            << "{ClickAt:3}31022025{Tab}" << "Data inválida em \"Período Aprovação (data inicial)\": 31/02/2025 não existe.";
+        QTest::newRow("click after 15/, seven digits")
+            << "{ClickAt:3}0101202{Tab}" << "Data incompleta em \"Período Aprovação (data inicial)\": 01/01/202_. Digite dia, mês e ano (dd/mm/aaaa).";
         QTest::newRow("a click elsewhere leaves an impossible date") << "{Tab}31042025{Click}" << "";
     }
     void refusedSequences()
