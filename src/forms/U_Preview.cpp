@@ -11,6 +11,8 @@
 
 #include <QComboBox>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -176,6 +178,28 @@ constexpr ZoomItem kZoomItems[] = {
     {u"150%", report::zsPercentage, 150},
 };
 
+// The zoom list. Stepping through it with the arrow keys (the list closed) shows each zoom
+// and leaves the focus in the list, so that the next key steps on.
+class TZoomList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    bool Stepping() const { return m_stepping; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool step = !(event->modifiers() & Qt::AltModifier)
+                          && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_PageUp
+                              || event->key() == Qt::Key_PageDown || event->key() == Qt::Key_Home
+                              || event->key() == Qt::Key_End);
+        const QScopedValueRollback<bool> stepping(m_stepping, step);
+        QComboBox::keyPressEvent(event);
+    }
+
+private:
+    bool m_stepping = false;
+};
+
 } // namespace
 
 TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
@@ -255,7 +279,7 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
 
     Panel3 = FramedGroup(Panel4, QStringLiteral("Panel3"), 157, 138);
     Label3 = GroupCaption(Panel3, QStringLiteral("Label3"), QStringLiteral("Zoom"));
-    AdrockComboBox1 = new QComboBox(Panel3);
+    AdrockComboBox1 = new TZoomList(Panel3);
     AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
     AdrockComboBox1->setEditable(false);
     AdrockComboBox1->setGeometry(7, 21, 124, 21);
@@ -271,6 +295,10 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     EdtLocalizar->setGeometry(7, 21, 160, 21);
     EdtLocalizar->setPlaceholderText(QStringLiteral("Fornecedor ou código"));
     EdtLocalizar->setToolTip(QStringLiteral("Localizar um texto em todas as páginas"));
+    L_NaoEncontrado = GroupCaption(Panel5, QStringLiteral("L_NaoEncontrado"), QStringLiteral("Texto não encontrado"));
+    forms::SetFont(L_NaoEncontrado, QStringLiteral("MS Sans Serif"), 8, true, QColor(Qt::red));
+    L_NaoEncontrado->adjustSize();
+    L_NaoEncontrado->hide();
 
     B_Estrutura = ToolBarButton(ToolBar1, QStringLiteral("B_Estrutura"), QStringLiteral("&Estrutura"),
                                 QStringLiteral("Mostrar ou ocultar a estrutura do relatório"), false);
@@ -337,6 +365,7 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     Sair1->OnClick = Handler(QStringLiteral("Sair1Click"));
     Localizar1->OnClick = Handler(QStringLiteral("Localizar1Click"));
     LocalizarProximo1->OnClick = Handler(QStringLiteral("LocalizarProximo1Click"));
+    connect(EdtLocalizar, &QLineEdit::textEdited, this, [this] { ShowMiss(false); });
     connect(EdtLocalizar, &QLineEdit::returnPressed, this,
             app::Guarded(this, [this] { Handler(QStringLiteral("LocalizarProximo1Click"))(EdtLocalizar); }));
     // The viewer's notifications and the list's change arrive from Qt's event loop.
@@ -500,7 +529,9 @@ void TF_Preview::AdrockComboBox1Change(QObject *)
             ppViewer1->SetZoomSetting(item.setting);
         break;
     }
-    SetActiveControl(NumEdit1);
+    // a choice made in the opened list, or by the mouse, goes back to the page field
+    if (!static_cast<TZoomList *>(AdrockComboBox1)->Stepping())
+        SetActiveControl(NumEdit1);
 }
 
 void TF_Preview::SpeedButton3Click(QObject *) { ppViewer1->FirstPage(); }
@@ -527,6 +558,11 @@ void TF_Preview::LocalizarProximo1Click(QObject *)
         Localizar1Click(EdtLocalizar);
         return;
     }
-    if (!ppViewer1->FindText(text))
-        L_Status->SetCaption(QStringLiteral("Texto não encontrado: \"%1\"").arg(text));
+    ShowMiss(!ppViewer1->FindText(text));
+}
+
+void TF_Preview::ShowMiss(bool miss)
+{
+    L_NaoEncontrado->setVisible(miss);
+    Label4->setVisible(!miss);
 }

@@ -52,6 +52,9 @@ public:
     forms::TPanel *Panel5;
     forms::TLabel *Label4;
     QLineEdit *EdtLocalizar;
+    // "Texto não encontrado" in the find group, in place of its caption, after a miss; a later
+    // hit or a new text clears it.
+    forms::TLabel *L_NaoEncontrado;
     // The report's outline beside the pages (a node per page and per group); a click goes to
     // the node's page. B_Estrutura shows and hides it.
     forms::TSpeedButton *B_Estrutura;
@@ -93,6 +96,9 @@ public:
     void Localizar1Click(QObject *Sender);
     void LocalizarProximo1Click(QObject *Sender);
     void Sair1Click(QObject *Sender);
+
+private:
+    void ShowMiss(bool miss);
 };
 
 // The preview window of the running preview.

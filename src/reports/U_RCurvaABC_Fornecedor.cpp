@@ -258,9 +258,19 @@ std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDataPipeline *p
     report::TGroup &group = r->AddGroup(QStringLiteral("ppGroup1"), QStringLiteral("ABC"));
     report::TBand &groupHeader = group.Header;
     groupHeader.Height = 9.525;
-    Label(groupHeader, QStringLiteral("ppLabel15"), QStringLiteral("Curva "), 1.905, 0.794, 10.795, 4.233, bold10,
-          TAlignment::Right);
+    auto &curva = Label(groupHeader, QStringLiteral("ppLabel15"), QStringLiteral("Curva "), 1.905, 0.794, 10.795,
+                        4.233, bold10, TAlignment::Right);
     DBText(groupHeader, QStringLiteral("ppDBText6"), QStringLiteral("ABC"), 12.700, 0.794, 5.027, 4.233, bold10);
+    // The suppliers without a value have no class: their group is headed as the summary page
+    // names it, where "Curva" begins.
+    auto &semValor = Label(groupHeader, QStringLiteral("lbSemValor"), QString(), 1.905, 0.794, 30.0, 4.233, bold10);
+    groupHeader.BeforePrint = [pipeline, &curva, &semValor] {
+        const int abc = pipeline ? pipeline->FieldIndex(QStringLiteral("ABC")) : -1;
+        const QVariant classe = abc >= 0 ? pipeline->Value(abc) : QVariant();
+        const bool semClasse = classe.isNull() || classe.toString().trimmed().isEmpty();
+        curva.Caption = semClasse ? QString() : QStringLiteral("Curva ");
+        semValor.Caption = semClasse ? QStringLiteral("Sem valor") : QString();
+    };
     Line(groupHeader, QStringLiteral("ppLine2"), 5.292);
     Label(groupHeader, QStringLiteral("ppLabel7"), QStringLiteral("Fornecedor "), 1.058, 5.821, 16.669, 3.440, plain8,
           TAlignment::Right);
@@ -294,6 +304,8 @@ std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDataPipeline *p
     auto &subtotal = Place<report::TDBCalc>(groupFooter, QStringLiteral("ppDBCalc1"), 124.619, 0.265, 31.750, 3.440);
     subtotal.DataField = QStringLiteral("TOTAL_FORNECEDOR");
     subtotal.DisplayFormat = kNumberFormat;
+    // the values of the group without a value are unknown, not zero
+    subtotal.NullText = QStringLiteral("–");
     subtotal.ResetGroup = &group;
     subtotal.Font = plain8;
     subtotal.Alignment = TAlignment::Right;
@@ -314,7 +326,9 @@ std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDataPipeline *p
     Label(footer, QStringLiteral("ppLabel17"), QStringLiteral("Usuário:"), 66.940, 0.529, 10.848, 3.175, plain8);
     // "Página n de m" grows to the left from the footer's right end: the user's name gives up
     // 8 mm so that the emission date and time end before a page text of three-digit numbers.
-    DBText(footer, QStringLiteral("ppDBText7"), QStringLiteral("USUARIO"), 78.052, 0.529, 52.854, 3.440, plain8);
+    // It starts a space's width after the label's text also on the screen, whose whole-pixel
+    // font sizes draw "Usuário:" about 3 % wider than on paper ("Usuário:ORVIX" before).
+    DBText(footer, QStringLiteral("ppDBText7"), QStringLiteral("USUARIO"), 78.750, 0.529, 52.156, 3.440, plain8);
     Label(footer, QStringLiteral("ppLabel16"), QStringLiteral("Emissão:"), 133.288, 0.529, 11.642, 3.175, plain8);
     auto &issued = Place<report::TSystemVariable>(footer, QStringLiteral("ppSystemVariable2"), 145.723, 0.529,
                                                   24.342, 3.175);

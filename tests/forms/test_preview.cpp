@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "report/Report.h"
+#include "report/PrintDialog.h"
 #include "report/Viewer.h"
 
 #include "TestSupport.h"
@@ -17,7 +18,11 @@
 #include <QStyleOptionComboBox>
 #include <QTreeWidget>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <memory>
@@ -46,11 +51,15 @@ private slots:
     void keyboardPaging();
     void zoomList_data();
     void zoomList();
+    void zoomListStepsWithArrowKeys();
     void executeShowsModallyUntilEsc();
     void findGoesToTheMatch();
+    void highlightCoversTheWholeText_data();
+    void highlightCoversTheWholeText();
     void toolBarPicturesTextsAndBorder();
     void focusShowsAfterCtrlZ();
     void outlineGoesToPages();
+    void savingSaysWhereAndIsRemembered();
 
 private:
     void showPreview();
@@ -122,6 +131,8 @@ void TestPreview::producedOncePerShowing()
     QCOMPARE(focused(), p.AdrockComboBox1);
     QTest::keyClick(p.AdrockComboBox1, Qt::Key_Down); // "Página Inteira"
     QCOMPARE(p.ppViewer1->ZoomSetting(), zsWholePage);
+    QCOMPARE(focused(), p.AdrockComboBox1); // ↓ steps on within the list
+    QTest::keyClick(p.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(focused(), p.NumEdit1);
     QTest::mouseClick(p.NumEdit1, Qt::LeftButton);
     QCOMPARE(m_produced, 1);
@@ -148,7 +159,7 @@ void TestPreview::failedProductionIsTriedAgain()
     QVERIFY(!m_preview->Executed);
     // The next arrival of the focus in the page field tries again.
     QTest::keyClick(m_preview->NumEdit1, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(m_preview->AdrockComboBox1, Qt::Key_Down);
+    QTest::keyClick(m_preview->AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(m_produced, 2);
     QVERIFY(m_preview->Executed);
     QCOMPARE(m_preview->ppViewer1->PageCount(), 5);
@@ -282,6 +293,26 @@ void TestPreview::zoomList()
     QCOMPARE(m_produced, 1);
 }
 
+void TestPreview::zoomListStepsWithArrowKeys()
+{
+    showPreview();
+    TF_Preview &p = *m_preview;
+    QTest::keyClick(p.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(focused(), p.AdrockComboBox1);
+    // Each step shows its zoom and the focus stays in the list for the next one.
+    QTest::keyClick(p.AdrockComboBox1, Qt::Key_Down);
+    QCOMPARE(p.AdrockComboBox1->currentText(), QStringLiteral("Página Inteira"));
+    QCOMPARE(int(p.ppViewer1->ZoomSetting()), int(zsWholePage));
+    QCOMPARE(focused(), p.AdrockComboBox1);
+    QTest::keyClick(p.AdrockComboBox1, Qt::Key_Down);
+    QCOMPARE(p.ppViewer1->ZoomPercentage(), 100);
+    QCOMPARE(focused(), p.AdrockComboBox1);
+    QTest::keyClick(p.AdrockComboBox1, Qt::Key_Up);
+    QCOMPARE(int(p.ppViewer1->ZoomSetting()), int(zsWholePage));
+    QCOMPARE(focused(), p.AdrockComboBox1);
+    QCOMPARE(m_produced, 1);
+}
+
 void TestPreview::executeShowsModallyUntilEsc()
 {
     std::unique_ptr<TF_Preview, FormDeleter> preview(forms::CreateForm<TF_Preview>());
@@ -389,12 +420,119 @@ void TestPreview::findGoesToTheMatch()
     QCOMPARE(p.ppViewer1->AbsolutePageNo(), 1);
     QTest::keyClick(p.EdtLocalizar, Qt::Key_F3);
     QCOMPARE(p.ppViewer1->Highlight()->Index, 19); // "Fornecedor 20", after "Fornecedor 2"
-    // A miss says so and stays.
+    QVERIFY(!p.L_NaoEncontrado->isVisible());
+    // A miss says so in the find group, in place of its caption, and stays on the page; the
+    // status bar keeps the page.
     p.EdtLocalizar->setText(QStringLiteral("Zeta"));
     QTest::keyClick(p.EdtLocalizar, Qt::Key_Return);
     QCOMPARE(p.ppViewer1->AbsolutePageNo(), 1);
-    QCOMPARE(p.L_Status->text(), QStringLiteral("Texto não encontrado: \"Zeta\""));
+    QVERIFY(p.L_NaoEncontrado->isVisible());
+    QCOMPARE(p.L_NaoEncontrado->text(), QStringLiteral("Texto não encontrado"));
+    QVERIFY(p.L_NaoEncontrado->geometry().right() < p.Panel5->width());
+    QVERIFY(!p.Label4->isVisible());
+    QCOMPARE(p.L_Status->text(), QStringLiteral("Página 1 de 5"));
+    // A later hit clears it.
+    p.EdtLocalizar->setText(QStringLiteral("Fornecedor 3"));
+    QTest::keyClick(p.EdtLocalizar, Qt::Key_Return);
+    QVERIFY(!p.L_NaoEncontrado->isVisible());
+    QVERIFY(p.Label4->isVisible());
     QCOMPARE(m_produced, 1); // on the laid-out pages: no new production
+}
+
+void TestPreview::highlightCoversTheWholeText_data()
+{
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("normal size") << 100;
+    QTest::newRow("150%") << 150;
+}
+
+// The highlight covers every glyph of the text as the screen paints it, wider than the
+// layout's measure: no dark pixel of the text's line lies right of the highlight.
+void TestPreview::highlightCoversTheWholeText()
+{
+    QFETCH(int, zoom);
+    m_rows.Rows[3][0] = QStringLiteral("Fornecedor Açúcar União Comércio de Alimentos WWW");
+    showPreview();
+    TF_Preview &p = *m_preview;
+    p.ppViewer1->SetPageColor(Qt::white);
+    p.ppViewer1->SetZoomPercentage(zoom);
+    p.EdtLocalizar->setText(QStringLiteral("uniao comercio"));
+    QTest::keyClick(p.EdtLocalizar, Qt::Key_Return);
+    QVERIFY(p.ppViewer1->Highlight().has_value());
+    const QImage shot = p.ppViewer1->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto highlighted = [](QColor c) { return c.red() > 230 && c.green() > 200 && c.green() < 250 && c.blue() < 190; };
+    auto dark = [](QColor c) { return c.red() < 150 && c.green() < 150 && c.blue() < 150; };
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (highlighted(shot.pixelColor(x, y)))
+                box |= QRect(x, y, 1, 1);
+    QVERIFY(!box.isEmpty());
+    int rightmostText = -1;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x < std::min(shot.width(), box.right() + 80); ++x)
+            if (dark(shot.pixelColor(x, y)))
+                rightmostText = std::max(rightmostText, x);
+    QVERIFY(rightmostText > box.left());
+    QVERIFY2(rightmostText < box.right(), qPrintable(QStringLiteral("text to x=%1, highlight to x=%2")
+                                                          .arg(rightmostText).arg(box.right())));
+}
+
+void TestPreview::savingSaysWhereAndIsRemembered()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pasta/curva.xlsx"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("pasta"))));
+    showPreview();
+    TF_Preview &p = *m_preview;
+    // In the print dialog: a spreadsheet file of a name and folder of the user's own.
+    bool chosen = false;
+    testsupport::OnNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<report::TPrintOutputDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->rbArquivo->setChecked(true);
+        dialog->cbTipoArquivo->setCurrentIndex(dialog->cbTipoArquivo->findData(int(TFileType::Xlsx)));
+        dialog->edArquivo->setText(file);
+        dialog->accept();
+        chosen = true;
+    });
+    QTest::mouseClick(p.B_Imprime, Qt::LeftButton);
+    QVERIFY(chosen);
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(p.L_Status->text(), QStringLiteral("Relatório gravado em %1").arg(QDir::toNativeSeparators(file)));
+
+    // The next printing offers the same choice, folder and name.
+    bool offered = false;
+    testsupport::OnNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<report::TPrintOutputDialog *>(modal);
+        QVERIFY(dialog);
+        QVERIFY(dialog->rbArquivo->isChecked());
+        QCOMPARE(TFileType(dialog->cbTipoArquivo->currentData().toInt()), TFileType::Xlsx);
+        QCOMPARE(dialog->edArquivo->text(), QDir::toNativeSeparators(file));
+        // then the archive, beside it
+        dialog->rbArquivoRelatorio->setChecked(true);
+        dialog->edArquivoRelatorio->setText(dir.filePath(QStringLiteral("pasta/curva.raf")));
+        dialog->accept();
+        offered = true;
+    });
+    QTest::mouseClick(p.B_Imprime, Qt::LeftButton);
+    QVERIFY(offered);
+    QCOMPARE(p.L_Status->text(),
+             QStringLiteral("Relatório gravado em %1").arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("pasta/curva.raf")))));
+    offered = false;
+    testsupport::OnNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<report::TPrintOutputDialog *>(modal);
+        QVERIFY(dialog);
+        QVERIFY(dialog->rbArquivoRelatorio->isChecked());
+        QCOMPARE(dialog->edArquivoRelatorio->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("pasta/curva.raf"))));
+        QCOMPARE(dialog->edArquivo->text(), QDir::toNativeSeparators(file));
+        offered = true;
+        dialog->reject();
+    });
+    QTest::mouseClick(p.B_Imprime, Qt::LeftButton);
+    QVERIFY(offered);
+    // cancelled: the status bar shows the page again
+    QCOMPARE(p.L_Status->text(), QStringLiteral("Página 1 de 5"));
 }
 
 #include "test_preview.moc"

@@ -11,6 +11,7 @@
 #include "report/Layout.h"
 #include "report/Pipeline.h"
 #include "report/Report.h"
+#include "report/ReportTable.h"
 
 #include <sqlite3.h>
 
@@ -166,6 +167,81 @@ private slots:
         const TTabelaClasses table = TabelaClasses(ExecutarRanking(january(a, b)));
         QCOMPARE(table.Total.Centavos, 100000);
         QCOMPARE(FraseClasse(table.Linhas[0]), QStringLiteral("A: 1 fornecedor (25,0 %) – 70,0 % do valor"));
+    }
+
+    // The suppliers without a value make a group of their own in the list: headed "Sem valor" as
+    // on the summary page (not "Curva" without a letter), closed by an unknown subtotal "–"
+    // (not 0,00), in the outline, the pages and the spreadsheet's and rich text's rows alike.
+    void groupWithoutValue()
+    {
+        Host host;
+        januaryWithNulls(host);
+        db::TQuery q;
+        rankingOf(q, 70, 90);
+        report::TDBPipeline pipeline(&q);
+        std::unique_ptr<report::TReport> r = CriarRelatorioCurvaABC(&pipeline);
+        *ParametrosResumo(*r) = january(70, 90);
+        const auto doc = r->Produce();
+
+        QStringList headings, subtotals;
+        const std::vector<report::TPageText> texts = doc->PageTexts(1);
+        for (size_t i = 0; i + 1 < texts.size(); ++i) {
+            const QString text = texts[i].Text.trimmed();
+            if (text == "Curva")
+                headings << "Curva " + texts[i + 1].Text.trimmed();
+            else if (text == "Sem valor")
+                headings << text;
+            else if (text == "SubTotal")
+                subtotals << texts[i + 1].Text.trimmed();
+        }
+        // the rows keep the statement's order; each group's subtotal closes it
+        QCOMPARE(headings, (QStringList{"Sem valor", "Curva A", "Curva B", "Curva C"}));
+        QCOMPARE(subtotals, (QStringList{"–", "700,00", "200,00", "100,00"}));
+
+        QStringList outline;
+        for (const report::TOutlineNode &page : doc->Outline())
+            for (const report::TOutlineNode &group : page.Children)
+                outline << group.Title;
+        QCOMPARE(outline, (QStringList{"Sem valor", "Curva A", "Curva B", "Curva C"}));
+
+        QStringList tableHeadings;
+        QList<QVariant> tableSubtotals;
+        for (const report::TTableRow &row : report::TableOf(*doc).Rows) {
+            if (row.Kind == report::TTableRowKind::GroupHeader && !row.Cells[0].Text.startsWith("Fornecedor"))
+                tableHeadings << row.Cells[0].Text;
+            for (const report::TTableCell &cell : row.Cells)
+                if (row.Kind == report::TTableRowKind::GroupFooter && !cell.IsEmpty() && cell.Text != "SubTotal")
+                    tableSubtotals << cell.Value;
+        }
+        QCOMPARE(tableHeadings, (QStringList{"Sem valor", "Curva A", "Curva B", "Curva C"}));
+        QCOMPARE(tableSubtotals, (QList<QVariant>{QVariant(), 700.0, 200.0, 100.0}));
+    }
+
+    // The footer's user name stands a space's width after "Usuário:" on paper and also on a
+    // screen, whose whole-pixel font sizes (8 points at 96 dpi drawn at 11 pixels instead of
+    // 10.67) make the label about 3 % wider than the layout measures it.
+    void footerKeepsASpaceBeforeTheUser()
+    {
+        Host host;
+        januaryWithNulls(host);
+        db::TQuery q;
+        rankingOf(q, 70, 90);
+        report::TDBPipeline pipeline(&q);
+        std::unique_ptr<report::TReport> r = CriarRelatorioCurvaABC(&pipeline);
+        *ParametrosResumo(*r) = january(70, 90);
+        const auto doc = r->Produce();
+        const std::vector<report::TPageText> texts = doc->PageTexts(1);
+        auto find = [&](const QString &text) {
+            auto it = std::find_if(texts.begin(), texts.end(), [&](const report::TPageText &t) { return t.Text == text; });
+            return it == texts.end() ? QRectF() : it->Box;
+        };
+        const QRectF label = find(QStringLiteral("Usuário:"));
+        const QRectF user = find(QStringLiteral("TESTE"));
+        QVERIFY(!label.isNull() && !user.isNull());
+        const double space = report::TextWidthMm(report::ArialFont(8), QStringLiteral(" "));
+        const double onScreen = label.left() + label.width() * 11.0 / (8.0 * 96.0 / 72.0);
+        QVERIFY2(user.left() - onScreen >= space,
+                 qPrintable(QStringLiteral("%1 mm after the label on a screen").arg(user.left() - onScreen)));
     }
 
     void leftOutOrders()

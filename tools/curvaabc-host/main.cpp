@@ -3,7 +3,8 @@
 // module again. Like a host written without Qt, it creates no Qt application of its own; for
 // a modeless window it runs GLib's main loop, as a GTK host would.
 
-#include "db/OracleDialect.h"
+#include "HostFailure.h"
+
 #include "hostdb/HostDatabase.h"
 
 #include <QGuiApplication>
@@ -44,7 +45,8 @@ struct Options {
     int modalFlag = 1;
     QString language = QStringLiteral("1");
     QString company = QStringLiteral("1");
-    // a database error that the report's run will meet, to show the error dialog's paths
+    // a database error that the report's run meets when "Visualiza" is pressed, to show the
+    // error dialog's paths
     std::string failure;
 };
 
@@ -132,24 +134,6 @@ void WriteSession(sqlite3 *db, const std::vector<std::pair<QString, QString>> &p
         }
     }
     sqlite3_finalize(st);
-}
-
-void RaiseFailure(sqlite3_context *ctx, int, sqlite3_value **)
-{
-    const auto *message = static_cast<const std::string *>(sqlite3_user_data(ctx));
-    sqlite3_result_error(ctx, message->c_str(), -1);
-}
-
-// The ranking asks for the user's permission on every company; failing there makes the
-// report's run fail inside the module's window, where the error dialog takes it.
-void InjectFailure(sqlite3 *db, const std::string &message)
-{
-    static std::string kept;
-    kept = message;
-    const std::string name = db::OracleDialect::FunctionName("ORVIX.PERMISSAO_EMPRESA");
-    if (sqlite3_create_function_v2(db, name.c_str(), 1, SQLITE_UTF8, &kept, &RaiseFailure, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 // A host without Qt runs GLib's main loop, and the module's modeless windows live in it. The
@@ -310,7 +294,7 @@ int main(int argc, char **argv)
             Symbol<DBSyncFn>(library, "DBSync")(nullptr, connection.get(), nullptr);
             // after the hand-over, which prepares the connection with the regular routines
             if (!options.failure.empty())
-                InjectFailure(connection.get(), options.failure);
+                demohost::InjectFailure(connection.get(), options.failure);
             Symbol<OpenFn>(library, "Ex_F_RCurvaABC_Fornecedor")(nullptr, options.modalFlag);
             if ((options.modalFlag & 0xFF) == 0)
                 RunUntilTheModulesWindowsClose();

@@ -74,12 +74,16 @@ public:
     QString DisplayFormat;
 };
 
-// The sum of a field over the rows since ResetGroup started (over all rows when none).
+// The sum of a field over the rows since ResetGroup started (over all rows when none). Rows
+// whose field is null add nothing.
 class TDBCalc : public TTextElement {
 public:
     using TTextElement::TTextElement;
     QString DataField;
     QString DisplayFormat;
+    // Printed instead of the sum when no row since the start had a value (the sum is then
+    // unknown, not zero); empty prints the sum, zero.
+    QString NullText;
     const TGroup *ResetGroup = nullptr;
 };
 

@@ -34,7 +34,8 @@ std::optional<TTextMatch> FindText(const TPageSource &pages, const QString &need
         const int last = step == count ? std::min<int>(afterIndex + 1, int(texts.size())) : int(texts.size());
         for (int i = std::max(0, first); i < last; ++i)
             if (FoldForSearch(texts[size_t(i)].Text).contains(wanted))
-                return TTextMatch{page, i, texts[size_t(i)].Box};
+                return TTextMatch{page, i, texts[size_t(i)].Box, texts[size_t(i)].Text, texts[size_t(i)].Font,
+                                  texts[size_t(i)].Alignment};
     }
     return std::nullopt;
 }

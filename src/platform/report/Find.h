@@ -17,6 +17,9 @@ struct TTextMatch {
     int Page = 0;   // from 1
     int Index = -1; // the text's place among the page's texts
     QRectF Box;     // mm, the box of the text that holds the match
+    QString Text;   // that text, its font and alignment, as the page prints it
+    QFont Font;
+    Qt::Alignment Alignment = Qt::AlignLeft;
 };
 
 // The first text holding `needle` after the text `afterIndex` of page `fromPage` (use -1 to

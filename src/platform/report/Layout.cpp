@@ -128,9 +128,16 @@ public:
                     startGroup(*groups[g], row);
             }
             any = true;
-            for (size_t c = 0; c < m_sums.size(); ++c)
-                if (m_calcFieldSlots[c] >= 0)
-                    m_sums[c] += current[size_t(m_calcFieldSlots[c])].toDouble();
+            for (size_t c = 0; c < m_sums.size(); ++c) {
+                if (m_calcFieldSlots[c] < 0)
+                    continue;
+                const QVariant &value = current[size_t(m_calcFieldSlots[c])];
+                // a null is no value: it adds nothing, and a sum of nothing but nulls is unknown
+                if (value.isNull() || !value.isValid())
+                    continue;
+                m_sums[c] += value.toDouble();
+                m_summed[c] = true;
+            }
             m_lastPlaced = row;
             place(m_report.Detail(), row);
             previous = std::move(current);
@@ -186,6 +193,7 @@ private:
                     m_calcs.emplace_back(slot, c);
                     m_calcSlotOf[c] = slot;
                     m_sums.push_back(0.0);
+                    m_summed.push_back(false);
                     m_calcFieldSlots.push_back(fieldSlot(c->DataField));
                 }
             }
@@ -211,13 +219,16 @@ private:
     void startGroup(const TGroup &group, int rowIndex)
     {
         for (const auto &calc : m_calcs)
-            if (calc.second->ResetGroup == &group)
+            if (calc.second->ResetGroup == &group) {
                 m_sums[size_t(calc.first)] = 0.0;
+                m_summed[size_t(calc.first)] = false;
+            }
         place(group.Header, rowIndex);
     }
 
     // Only what cannot be worked out again when the page is painted is kept: group sums as
-    // they stood, and word-wrapped texts as the lines that decided the band's height.
+    // they stood, word-wrapped texts as the lines that decided the band's height, and the
+    // captions of a band whose BeforePrint may have written them for this placement.
     std::vector<QString> texts(const TBand &band, int rowIndex) const
     {
         const auto &elements = band.Elements();
@@ -232,8 +243,12 @@ private:
             } else if (auto *l = dynamic_cast<const TLabel *>(e)) {
                 if (l->WordWrap)
                     out[i] = WrapText(l->Font, l->Caption, widthOf(*l)).join(u'\n');
+                else if (TDocument::KeepsCaptions(band))
+                    out[i] = l->Caption;
             } else if (auto *c = dynamic_cast<const TDBCalc *>(e)) {
-                out[i] = DisplayText(m_sums[size_t(m_calcSlotOf.value(c))], c->DisplayFormat);
+                const size_t slot = size_t(m_calcSlotOf.value(c));
+                out[i] = m_summed[slot] || c->NullText.isEmpty() ? DisplayText(m_sums[slot], c->DisplayFormat)
+                                                                   : c->NullText;
             }
         }
         return out;
@@ -277,7 +292,8 @@ private:
                 continue;
             std::vector<double> &sums = m_doc.Pages().back().Bands.back().Sums;
             sums.resize(elements.size(), 0.0);
-            sums[i] = m_sums[size_t(m_calcSlotOf.value(c))];
+            const size_t slot = size_t(m_calcSlotOf.value(c));
+            sums[i] = m_summed[slot] || c->NullText.isEmpty() ? m_sums[slot] : std::numeric_limits<double>::quiet_NaN();
         }
     }
 
@@ -422,6 +438,8 @@ private:
     QHash<const TDBCalc *, int> m_calcSlotOf;
     std::vector<int> m_calcFieldSlots;
     std::vector<double> m_sums;
+    // Per sum: whether a row since its start had a value.
+    std::vector<bool> m_summed;
 };
 
 } // namespace
@@ -457,8 +475,15 @@ QString TDocument::DataText(const TDBText &element, int row) const
     return DisplayText(FieldValue(element, row), element.DisplayFormat);
 }
 
+bool TDocument::KeepsCaptions(const TBand &band)
+{
+    return bool(band.BeforePrint);
+}
+
 bool TDocument::KeepsTexts(const TBand &band)
 {
+    if (KeepsCaptions(band))
+        return true;
     for (const auto &e : band.Elements()) {
         if (dynamic_cast<const TDBCalc *>(e.get()))
             return true;
@@ -480,7 +505,8 @@ QString TDocument::TextOf(const TPlacedBand &placed, size_t element, int pageNo)
     if (dynamic_cast<const TDBCalc *>(e))
         return kept;
     if (auto *label = dynamic_cast<const TLabel *>(e))
-        return label->WordWrap ? kept : label->Caption;
+        return label->WordWrap || (KeepsCaptions(*placed.Band) && element < placed.Texts.size()) ? kept
+                                                                                                   : label->Caption;
     if (auto *variable = dynamic_cast<const TSystemVariable *>(e))
         return SystemVariableText(*variable, pageNo);
     if (auto *data = dynamic_cast<const TDBText *>(e))

@@ -38,7 +38,8 @@ struct TPlacedBand {
     // What painting cannot work out again, per element of the band: group sums as they stood
     // and word-wrapped texts as their lines (joined by '\n'). Empty for a band without such.
     std::vector<QString> Texts;
-    // Per element, the group sums as numbers; empty for a band without sums.
+    // Per element, the group sums as numbers (NaN for a sum printed as its NullText); empty
+    // for a band without sums.
     std::vector<double> Sums;
 };
 
@@ -82,6 +83,9 @@ public:
     void SetFields(const QHash<const TDBText *, int> &fieldSlots, int fieldCount);
     void AddRow(const std::vector<QVariant> &values);
     static bool KeepsTexts(const TBand &band);
+    // A band with a BeforePrint keeps its labels' captions as they stood when it was laid out,
+    // so that each placement prints what its BeforePrint wrote.
+    static bool KeepsCaptions(const TBand &band);
 
 private:
     const TReport *m_report;

@@ -1,6 +1,7 @@
 #pragma once
 // All a viewer knows of what it shows: numbered pages of a size that it can have painted.
 
+#include <QFont>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -11,11 +12,14 @@ class QPainter;
 
 namespace report {
 
-// A text as printed on a page, with the box its lines take, in millimetres from the paper's
-// top-left corner.
+// A text as printed on a page, with the box its lines take on the layout's own measure, in
+// millimetres from the paper's top-left corner; its font and its alignment in its box, so that
+// a device can measure the text as it paints it.
 struct TPageText {
     QString Text;
     QRectF Box;
+    QFont Font;
+    Qt::Alignment Alignment = Qt::AlignLeft;
 };
 
 // A node of a document's outline (bookmarks): its title and the page it leads to.

@@ -391,7 +391,10 @@ std::vector<TPageText> TextsOf(const TPageDrawing &drawing)
             box.setLeft(box.left() + (width - textWidth) / 2);
         box.setWidth(textWidth);
         box.setHeight(std::max(box.height(), lines.size() * LineHeightMm(item.Font)));
-        out.push_back({item.Text, box});
+        const Qt::Alignment alignment = item.Alignment == TAlignment::Right    ? Qt::AlignRight
+                                        : item.Alignment == TAlignment::Center ? Qt::AlignHCenter
+                                                                               : Qt::AlignLeft;
+        out.push_back({item.Text, box, item.Font, alignment});
     }
     return out;
 }

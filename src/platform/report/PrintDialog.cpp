@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -29,6 +30,38 @@ const FileTypeEntry kFileTypes[] = {
     {TFileType::Xlsx, "Planilha XLSX (*.xlsx)"},
     {TFileType::Rtf, "Texto formatado RTF (*.rtf)"},
 };
+
+// The last choice accepted in the dialog.
+struct TLastChoice {
+    bool Made = false;
+    TPrintOutput Output = TPrintOutput::Printer;
+    TFileType FileType = TFileType::Pdf;
+    QString FileName;
+    QString ArchiveFileName;
+    QString PrinterName;
+};
+
+TLastChoice &lastChoice()
+{
+    static TLastChoice choice;
+    return choice;
+}
+
+void offerLastChoice(TPrintSetup &setup)
+{
+    const TLastChoice &last = lastChoice();
+    if (!last.Made)
+        return;
+    setup.Output = last.Output;
+    // pages read back from an archive offer no spreadsheet or rich text: the dialog falls back to PDF
+    setup.FileType = last.FileType;
+    if (!last.FileName.isEmpty())
+        setup.FileName = last.FileName;
+    if (!last.ArchiveFileName.isEmpty())
+        setup.ArchiveFileName = last.ArchiveFileName;
+    if (!last.PrinterName.isEmpty() && QPrinterInfo::availablePrinterNames().contains(last.PrinterName))
+        setup.Printer.setPrinterName(last.PrinterName);
+}
 
 QString withExtension(const QString &fileName, const QString &extension)
 {
@@ -149,11 +182,18 @@ void TPrintOutputDialog::accept()
 
 bool ShowPrintDialog(TPrintSetup &setup, QWidget *parent)
 {
+    offerLastChoice(setup);
     {
         TPrintOutputDialog choice(setup, parent);
         if (choice.exec() != QDialog::Accepted)
             return false;
     }
+    TLastChoice &last = lastChoice();
+    last.Made = true;
+    last.Output = setup.Output;
+    last.FileType = setup.FileType;
+    last.FileName = setup.FileName;
+    last.ArchiveFileName = setup.ArchiveFileName;
     if (setup.Output != TPrintOutput::Printer)
         return true;
     QPrintDialog dialog(&setup.Printer, parent);
@@ -168,7 +208,10 @@ bool ShowPrintDialog(TPrintSetup &setup, QWidget *parent)
         if (auto *fileName = dialog.findChild<QLineEdit *>(QStringLiteral("filename")))
             fileName->setText(withExtension(setup.FileName, FileTypeExtension(TFileType::Pdf)));
     }
-    return dialog.exec() == QDialog::Accepted;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    last.PrinterName = setup.Printer.printerName();
+    return true;
 }
 
 } // namespace report

@@ -34,7 +34,9 @@ private:
     TPrintSetup &m_setup;
 };
 
-// Both steps; false when either was cancelled.
+// Both steps; false when either was cancelled. While the module stays loaded the dialog
+// offers the last choice made in it (the output, the file type, the printer) and the last
+// file and archive names, in place of the setup's defaults.
 bool ShowPrintDialog(TPrintSetup &setup, QWidget *parent);
 
 } // namespace report

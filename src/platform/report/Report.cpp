@@ -75,6 +75,17 @@ bool choose(TPrintSetup &setup)
     return seam ? seam(setup) : ShowPrintDialog(setup, QApplication::activeWindow());
 }
 
+// The file the chosen output went to; empty for paper.
+QString writtenFile(const TPrintSetup &setup)
+{
+    switch (setup.Output) {
+    case TPrintOutput::File: return setup.FileName;
+    case TPrintOutput::Archive: return setup.ArchiveFileName;
+    case TPrintOutput::Printer: break;
+    }
+    return setup.Printer.outputFileName();
+}
+
 void printPages(const TPageSource &pages, QPrinter &printer, const QPageLayout &layout)
 {
     // The dialog may have chosen other paper; the report keeps its own page setup.
@@ -219,7 +230,7 @@ void TReport::PrintToDevices()
     }
 }
 
-bool TReport::Print()
+bool TReport::Print(QString *writtenTo)
 {
     std::shared_ptr<const TDocument> document = Produce();
     QPrinter printer(QPrinter::HighResolution);
@@ -241,6 +252,8 @@ bool TReport::Print()
         WriteArchive(*document, setup.ArchiveFileName);
         break;
     }
+    if (writtenTo)
+        *writtenTo = writtenFile(setup);
     return true;
 }
 
@@ -289,7 +302,7 @@ void TReport::WriteFile(const TDocument &document, TFileType type, const QString
     }
 }
 
-bool PrintArchive(const TArchivedReport &archive)
+bool PrintArchive(const TArchivedReport &archive, QString *writtenTo)
 {
     // a landscape page is the portrait paper turned
     const bool landscape = archive.PageSize.width() > archive.PageSize.height();
@@ -317,6 +330,8 @@ bool PrintArchive(const TArchivedReport &archive)
         WriteArchive(archive, setup.ArchiveFileName);
         break;
     }
+    if (writtenTo)
+        *writtenTo = writtenFile(setup);
     return true;
 }
 

@@ -190,9 +190,10 @@ public:
     // Produces to the device of DeviceType: "Screen" into the attached viewer, "Printer"
     // as Print does.
     void PrintToDevices();
-    // The print dialog (or its seam) and then the printer or the PDF file chosen there.
-    // Returns false when the dialog was cancelled.
-    bool Print();
+    // The print dialog (or its seam) and then the printer or the file chosen there. Returns
+    // false when the dialog was cancelled; writtenTo, when given, gets the file written (the
+    // file, the archive, or the printer's output file), empty for paper.
+    bool Print(QString *writtenTo = nullptr);
     // Writes a PDF file directly, without any dialog.
     void PrintToPdf(const QString &fileName);
     // Writes a produced report (of this report) to a file of the type, without any dialog.
@@ -221,7 +222,7 @@ void WritePdf(const TPageSource &pages, const QString &fileName, const QString &
 
 class TArchivedReport;
 // The print dialog (or its seam) for pages read back from an archive: the printer, a PDF file
-// or another archive. Returns false when the dialog was cancelled.
-bool PrintArchive(const TArchivedReport &archive);
+// or another archive. Returns false when the dialog was cancelled; writtenTo as for Print.
+bool PrintArchive(const TArchivedReport &archive, QString *writtenTo = nullptr);
 
 } // namespace report

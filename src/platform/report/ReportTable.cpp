@@ -45,12 +45,14 @@ std::vector<Piece> piecesOf(const TDocument &document, const TPlacedBand &placed
                 cell.Text = DisplayText(cell.Value, data->DisplayFormat);
                 cell.DisplayFormat = data->DisplayFormat;
             } else if (auto *calc = dynamic_cast<const TDBCalc *>(&e)) {
-                if (i < placed.Sums.size())
+                // a sum of rows without a value is no number
+                if (i < placed.Sums.size() && !std::isnan(placed.Sums[i]))
                     cell.Value = placed.Sums[i];
                 cell.Text = document.TextOf(placed, i, pageNo);
                 cell.DisplayFormat = calc->DisplayFormat;
             } else if (auto *label = dynamic_cast<const TLabel *>(&e)) {
-                cell.Text = label->Caption.trimmed();
+                // as laid out: a band's BeforePrint may have written it for this placement
+                cell.Text = (label->WordWrap ? label->Caption : document.TextOf(placed, i, pageNo)).trimmed();
                 cell.Value = cell.Text;
             } else {
                 cell.Text = document.TextOf(placed, i, pageNo).trimmed();

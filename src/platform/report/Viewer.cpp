@@ -3,10 +3,13 @@
 #include "Archive.h"
 #include "Layout.h"
 
+#include <QDir>
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -116,14 +119,20 @@ void TViewer::Print()
     if (!m_report && !m_archive)
         throw EReportError(QStringLiteral("Não há relatório para imprimir."));
     setStatus(QStringLiteral("Imprimindo..."));
+    QString written;
     struct Restore {
         TViewer *viewer;
-        ~Restore() { viewer->setStatus(viewer->pageStatus()); }
-    } restore{this};
+        const QString &written;
+        ~Restore()
+        {
+            viewer->setStatus(written.isEmpty() ? viewer->pageStatus()
+                                                : QStringLiteral("Relatório gravado em %1").arg(QDir::toNativeSeparators(written)));
+        }
+    } restore{this, written};
     if (m_report)
-        m_report->Print();
+        m_report->Print(&written);
     else
-        PrintArchive(*m_archive);
+        PrintArchive(*m_archive, &written);
 }
 
 QString TViewer::pageStatus() const
@@ -181,6 +190,28 @@ double TViewer::PixelsPerMm() const
 int TViewer::ZoomPercentage() const
 {
     return int(std::lround(PixelsPerMm() * 25.4 / logicalDpiX() * 100.0));
+}
+
+QRectF HighlightBox(const TTextMatch &match, const QPaintDevice *device)
+{
+    if (match.Text.isEmpty())
+        return match.Box;
+    // measured as the page paints it on this device (Paint.cpp), which the screen's font sizes
+    // make wider than the layout's own measure
+    QFont font = match.Font;
+    font.setHintingPreference(QFont::PreferNoHinting);
+    const QFontMetricsF metrics(font, device);
+    double widest = 0;
+    for (const QString &line : match.Text.split(u'\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const double width = std::max(match.Box.width(), widest * 25.4 / device->logicalDpiX());
+    QRectF box = match.Box;
+    if (match.Alignment & Qt::AlignRight)
+        box.setLeft(box.right() - width);
+    else if (match.Alignment & Qt::AlignHCenter)
+        box.setLeft(box.center().x() - width / 2);
+    box.setWidth(width);
+    return box;
 }
 
 TViewerScrollBar TViewer::VertScrollBar() const { return TViewerScrollBar(verticalScrollBar()); }
@@ -267,6 +298,27 @@ void TViewer::resizeEvent(QResizeEvent *event)
     updateScrollBars();
 }
 
+void TViewer::wheelEvent(QWheelEvent *event)
+{
+    const int dy = event->angleDelta().y();
+    QScrollBar *v = verticalScrollBar();
+    if (m_pages && dy != 0 && event->angleDelta().x() == 0 && !(event->modifiers() & Qt::ControlModifier)) {
+        if (dy < 0 && v->value() >= v->maximum() && m_page < PageCount()) {
+            NextPage();
+            v->setValue(0);
+            event->accept();
+            return;
+        }
+        if (dy > 0 && v->value() <= v->minimum() && m_page > 1) {
+            PriorPage();
+            v->setValue(v->maximum());
+            event->accept();
+            return;
+        }
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
 void TViewer::scrollContentsBy(int, int)
 {
     viewport()->update();
@@ -294,9 +346,10 @@ void TViewer::paintEvent(QPaintEvent *)
     m_pages->paintPage(m_page, painter);
     if (m_match && m_match->Page == m_page) {
         const double mx = logicalDpiX() / 25.4, my = logicalDpiY() / 25.4;
-        const QRectF box(m_match->Box.left() * mx, m_match->Box.top() * my, m_match->Box.width() * mx,
-                         m_match->Box.height() * my);
-        painter.fillRect(box.adjusted(-0.5 * mx, -0.3 * my, 0.5 * mx, 0.3 * my), QColor(255, 210, 0, 110));
+        const QRectF box = HighlightBox(*m_match, viewport());
+        painter.fillRect(QRectF(box.left() * mx, box.top() * my, box.width() * mx, box.height() * my)
+                             .adjusted(-0.5 * mx, -0.3 * my, 0.5 * mx, 0.3 * my),
+                         QColor(255, 210, 0, 110));
     }
 }
 

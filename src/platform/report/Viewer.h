@@ -37,6 +37,10 @@ private:
     QScrollBar *m_bar;
 };
 
+// The box (mm) a match's highlight covers on a device: its whole text as painted there, which
+// may take more room than the layout measured.
+QRectF HighlightBox(const TTextMatch &match, const QPaintDevice *device);
+
 class TViewer : public QAbstractScrollArea, public TScreenDevice {
     Q_OBJECT
 public:
@@ -55,7 +59,8 @@ public:
     void LastPage();
     // Pages count from 1; a number outside the report goes to the nearest page.
     void GotoPage(int pageNo);
-    // Prints the report (or the archive) shown, through the print dialog.
+    // Prints the report (or the archive) shown, through the print dialog. A file written
+    // there is named in the status text: "Relatório gravado em FILE".
     void Print();
 
     // Finds a text in the pages, without regard to case or accents: a new text from the
@@ -104,6 +109,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The wheel scrolls the page and goes on into the next page at its bottom, or back into
+    // the previous one at its top, as Page Down and Page Up do in the preview's page field.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void setPage(int pageNo);

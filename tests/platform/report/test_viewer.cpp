@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace report;
 
@@ -24,6 +25,8 @@ private slots:
     void zoom_data();
     void zoom();
     void scrollBarsKeepWithinRange();
+    void wheelGoesOnIntoTheNextPage_data();
+    void wheelGoesOnIntoTheNextPage();
     void neverTakesFocus();
     void reportGoneLeavesNothingToPaint();
 
@@ -182,6 +185,46 @@ void TestViewer::scrollBarsKeepWithinRange()
     bar.SetPosition(40);
     m_viewer->NextPage();
     QCOMPARE(bar.Position(), 40);
+}
+
+void TestViewer::wheelGoesOnIntoTheNextPage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("at"); // where on the page the wheel turns: "top", "middle", "bottom"
+    QTest::addColumn<int>("delta");  // angle delta: negative rolls down
+    QTest::addColumn<int>("pageAfter");
+    QTest::addColumn<QString>("atAfter");
+    QTest::newRow("down within a page scrolls it") << 2 << "top" << -120 << 2 << "middle";
+    QTest::newRow("down at the bottom goes to the next page's top") << 2 << "bottom" << -120 << 3 << "top";
+    QTest::newRow("up at the top goes to the previous page's bottom") << 2 << "top" << 120 << 1 << "bottom";
+    QTest::newRow("up within a page scrolls it") << 2 << "bottom" << 120 << 2 << "middle";
+    QTest::newRow("down at the last page's bottom stays") << -1 << "bottom" << -120 << -1 << "bottom";
+    QTest::newRow("up at the first page's top stays") << 1 << "top" << 120 << 1 << "top";
+}
+
+void TestViewer::wheelGoesOnIntoTheNextPage()
+{
+    QFETCH(int, page);
+    QFETCH(QString, at);
+    QFETCH(int, delta);
+    QFETCH(int, pageAfter);
+    QFETCH(QString, atAfter);
+    m_report->PrintToDevices();
+    const int last = m_viewer->PageCount();
+    m_viewer->GotoPage(page < 0 ? last : page);
+    QScrollBar *v = m_viewer->verticalScrollBar();
+    QVERIFY(v->maximum() > 0);
+    v->setValue(at == "top" ? 0 : v->maximum());
+    QWheelEvent wheel(QPointF(100, 100), m_viewer->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_viewer->viewport(), &wheel);
+    QCOMPARE(m_viewer->AbsolutePageNo(), pageAfter < 0 ? last : pageAfter);
+    if (atAfter == "top")
+        QCOMPARE(v->value(), 0);
+    else if (atAfter == "bottom")
+        QCOMPARE(v->value(), v->maximum());
+    else
+        QVERIFY2(v->value() > 0 && v->value() < v->maximum(), qPrintable(QString::number(v->value())));
 }
 
 void TestViewer::neverTakesFocus()
