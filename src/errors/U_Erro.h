@@ -46,7 +46,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void CaminhoNormal(const QString &mensagem);
+    void CaminhoNormal(const std::exception &E);
+    // The message of an error that says itself what is wrong (a file, the engine's common
+    // failures), with what it adds to the technical message; empty for the database to word.
+    static QString MensagemPropria(const std::exception &E, QString &tecnica);
     void CaminhoContabil();
 };
 
