@@ -4,6 +4,8 @@
 
 #include "app/Application.h"
 #include "app/Dialogs.h"
+#include "app/FileErrors.h"
+#include "db/EngineErrors.h"
 #include "db/Query.h"
 
 #include <QClipboard>
@@ -107,13 +109,39 @@ void TF_Erro::Translate(QObject *, const std::exception &E)
     if (mensagem.contains(QStringLiteral("CTB_ONLINE"), Qt::CaseSensitive))
         CaminhoContabil();
     else
-        CaminhoNormal(mensagem);
+        CaminhoNormal(E);
 }
 
-void TF_Erro::CaminhoNormal(const QString &mensagem)
+QString TF_Erro::MensagemPropria(const std::exception &E, QString &tecnica)
 {
-    sMensagemTecnica = mensagem;
-    {
+    // A file that could not be written or read is no database error: its message already
+    // names the file and the reason.
+    if (const app::TFileFailure *arquivo = app::FileFailureOf(E)) {
+        tecnica += u'\n' + arquivo->Technical();
+        return arquivo->Message();
+    }
+    // The engine's common failures are told without asking the database, which may be the
+    // very thing that is damaged, locked or out of reach.
+    if (const auto *banco = dynamic_cast<const db::EDatabaseError *>(&E)) {
+        const QString texto = db::EngineFailureMessage(*banco);
+        if (!texto.isEmpty()) {
+            tecnica += banco->SqlState().isEmpty() ? QStringLiteral("\n(código %1)").arg(banco->Code())
+                                                   : QStringLiteral("\n(SQLSTATE %1)").arg(banco->SqlState());
+            return texto;
+        }
+    }
+    return {};
+}
+
+void TF_Erro::CaminhoNormal(const std::exception &E)
+{
+    const QString mensagem = QString::fromUtf8(E.what());
+    QString tecnica = mensagem;
+    const QString propria = MensagemPropria(E, tecnica);
+    sMensagemTecnica = tecnica;
+    if (!propria.isEmpty()) {
+        Memo1->setPlainText(propria);
+    } else {
         auto q = std::make_unique<db::TQuery>(QStringLiteral("Data_Base"));
         q->SQL << QStringLiteral("select orvix.pkg_erro.mensagem_erro(:1) mensagem from dual");
         q->ParamByName(QStringLiteral("1")).SetAsString(mensagem);

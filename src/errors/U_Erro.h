@@ -2,8 +2,9 @@
 // TF_Erro: the one message dialog through which every error that escapes an event handler of
 // the module reaches the user. Its Translate is the application's error event: the normal
 // path shows the database's Portuguese wording of the raw message and keeps the raw text for
-// support; an error of the online accounting integration lists the accounting
-// inconsistencies instead.
+// support (a file that could not be written or read, and the engine's common failures, are
+// worded here without asking the database, which may be what failed); an error of the online
+// accounting integration lists the accounting inconsistencies instead.
 
 #include "forms/Controls.h"
 #include "forms/Forms.h"
@@ -46,7 +47,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void CaminhoNormal(const QString &mensagem);
+    void CaminhoNormal(const std::exception &E);
+    // The message of an error that says itself what is wrong (a file, the engine's common
+    // failures), with what it adds to the technical message; empty for the database to word.
+    static QString MensagemPropria(const std::exception &E, QString &tecnica);
     void CaminhoContabil();
 };
 

@@ -2,6 +2,10 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 
 #include "ErrorFixture.h"
+
+#include "app/FileErrors.h"
+#include "db/Database.h"
+#include "report/ReportError.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -9,6 +13,8 @@
 #include <QContextMenuEvent>
 #include <QtTest>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -22,7 +28,7 @@ struct Shown {
     QStringList defaultDisplay;
 };
 
-Shown RaiseAndClose(const QString &message, bool copy = false)
+Shown RaiseAndClose(const std::function<void()> &raise, bool copy = false)
 {
     Shown shown;
     testsupport::OnNextModal([&](QWidget *modal) {
@@ -38,9 +44,14 @@ Shown RaiseAndClose(const QString &message, bool copy = false)
         QTest::keyClick(F_Erro->Memo1, Qt::Key_Return);
     }, 3000);
     testsupport::MessageRecorder boxes;
-    fixture::ModuleWithHostDb::RaiseInHandler(message);
+    app::Guard(nullptr, raise);
     shown.defaultDisplay = boxes.texts();
     return shown;
+}
+
+Shown RaiseAndClose(const QString &message, bool copy = false)
+{
+    return RaiseAndClose([&] { throw std::runtime_error(message.toStdString()); }, copy);
 }
 
 QString Copied(const QString &shown, const QString &technical)
@@ -168,6 +179,53 @@ private slots:
         QVERIFY2(shown.defaultDisplay.isEmpty(), qPrintable(shown.defaultDisplay.join(u'|')));
         QVERIFY(shown.dialog);
         QCOMPARE(shown.memo, QStringLiteral("Registro duplicado: já existe um registro com esta chave."));
+    }
+
+    // A file that cannot be written, or the engine's common failures, say themselves what is
+    // wrong in Portuguese: the database is not asked (it may be the very thing that fails), and
+    // the raw words stay in the technical information.
+    void errorsThatSayThemselves_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("technical");
+        QTest::newRow("a report saved into a missing folder")
+            << "file" << "Não foi possível gravar o arquivo \"/tmp/nada-de-pasta/Report.pdf\": a pasta \"/tmp/nada-de-pasta\" não existe."
+            << "No such file or directory";
+        QTest::newRow("a damaged database")
+            << "malformed" << "O arquivo do banco de dados está danificado. Restaure uma cópia de segurança ou procure o suporte."
+            << "database disk image is malformed";
+        QTest::newRow("a database locked elsewhere")
+            << "locked" << "O banco de dados está ocupado por outra operação. Tente novamente em instantes."
+            << "database is locked";
+        QTest::newRow("a server that dropped the connection")
+            << "lost" << "A conexão com o banco de dados foi perdida ou recusada." << "SQLSTATE 08S01";
+    }
+    void errorsThatSayThemselves()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, memo);
+        QFETCH(QString, technical);
+        m_module->replaceRoutines();
+        const Shown shown = RaiseAndClose(
+            [&] {
+                if (kind == QLatin1String("file"))
+                    throw report::EReportFileError(app::TFileFailure(
+                        app::TFileAccess::Write, QStringLiteral("/tmp/nada-de-pasta/Report.pdf"), ENOENT));
+                if (kind == QLatin1String("malformed"))
+                    throw db::EDatabaseError(QStringLiteral("database disk image is malformed"), SQLITE_CORRUPT);
+                if (kind == QLatin1String("locked"))
+                    throw db::EDatabaseError(QStringLiteral("database is locked"), SQLITE_BUSY);
+                throw db::EDatabaseError(QStringLiteral("server closed the connection unexpectedly"), 26,
+                                         QStringLiteral("08S01"));
+            },
+            true);
+        QVERIFY(shown.dialog);
+        QCOMPARE(shown.memo, memo);
+        QVERIFY(m_module->routines.mensagemArgs.isEmpty());
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.startsWith(QStringLiteral("****** Mensagem Exibida ******\r\n") + memo), qPrintable(copied));
+        QVERIFY2(copied.section(QStringLiteral("****** Mensagem Técnica ******"), 1).contains(technical), qPrintable(copied));
     }
 
     void clipboardKeepsTheLastNormalError()

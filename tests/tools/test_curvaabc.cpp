@@ -18,7 +18,10 @@
 #include <QImage>
 #include <QtTest>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -97,6 +100,10 @@ private slots:
             QFAIL(qPrintable(msg));
         }
         QVERIFY(QFile::link(schemaFile("orvix_mat"), m_dir.filePath(QStringLiteral("compras.pdf"))));
+        {
+            QFile plain(m_dir.filePath(QStringLiteral("arquivo.txt")));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        }
         m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -365,6 +372,24 @@ private slots:
             << with("--b", "120") << 2 << "Os valores digitados em \"Curva A\" e \"Curva B\" não podem ultrapassar 100%";
         QTest::newRow("a company the user may not see")
             << with("--company", "3") << 2 << "Empresa 3 inexistente ou sem permissão para o usuário ORVIX.";
+        QTest::newRow("a company for a user who may see none")
+            << (with("--company", "1") << "--user" << "NOBODY") << 2
+            << "Empresa 1 inexistente ou sem permissão para o usuário NOBODY.";
+        // an empty report would read like a period without orders
+        QTest::newRow("every company for a user who may see none")
+            << (with("--company", "0") << "--user" << "NOBODY") << 2
+            << "O usuário NOBODY não tem permissão para nenhuma empresa.";
+        QTest::newRow("PDF into a missing folder")
+            << (QStringList(base) << "--pdf" << m_dir.filePath(QStringLiteral("nada/curva.pdf"))) << 1
+            << QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")
+                   .arg(m_dir.filePath(QStringLiteral("nada/curva.pdf")), m_dir.filePath(QStringLiteral("nada")));
+        QTest::newRow("spreadsheet under a file instead of a folder")
+            << (QStringList(base) << "--xlsx" << m_dir.filePath(QStringLiteral("arquivo.txt/curva.xlsx"))) << 1
+            << QStringLiteral("Não foi possível gravar o arquivo \"%1\": \"%2\" não é uma pasta.")
+                   .arg(m_dir.filePath(QStringLiteral("arquivo.txt/curva.xlsx")), m_dir.filePath(QStringLiteral("arquivo.txt")));
+        QTest::newRow("chart into a missing folder")
+            << (QStringList(base) << "--chart" << m_dir.filePath(QStringLiteral("nada/curva.svg"))) << 1
+            << QStringLiteral("a pasta \"%1\" não existe.").arg(m_dir.filePath(QStringLiteral("nada")));
         QTest::newRow("PDF onto the open database's file")
             << (QStringList(base) << "--pdf" << schemaFile("orvix_mat")) << 2 << "é um arquivo do banco de dados aberto";
         QTest::newRow("PDF onto a link to the database's file")
@@ -387,11 +412,14 @@ private slots:
         QTest::newRow("rich text without a file name") << (QStringList(base) << "--rtf" << "") << 2
                                                        << "Informe o nome do arquivo em --rtf.";
         QTest::newRow("spreadsheet that fails after the CSV is written")
-            << (QStringList(base) << "--xlsx" << "/dev/full") << 1 << "Não foi possível gravar /dev/full";
+            << (QStringList(base) << "--xlsx" << "/dev/full") << 1
+            << "Não foi possível gravar o arquivo \"/dev/full\": disco cheio.";
         QTest::newRow("PDF that fails after the CSV is written")
-            << (QStringList(base) << "--pdf" << "/dev/full") << 1 << "Não foi possível gravar /dev/full";
+            << (QStringList(base) << "--pdf" << "/dev/full") << 1
+            << "Não foi possível gravar o arquivo \"/dev/full\": disco cheio.";
         QTest::newRow("archive that fails after the CSV is written")
-            << (QStringList(base) << "--archive" << "/dev/full") << 1 << "Não foi possível gravar /dev/full";
+            << (QStringList(base) << "--archive" << "/dev/full") << 1
+            << "Não foi possível gravar o arquivo \"/dev/full\": disco cheio.";
         QTest::newRow("spreadsheet onto the open database's file")
             << (QStringList(base) << "--xlsx" << schemaFile("orvix_fis")) << 2 << "é um arquivo do banco de dados aberto";
         QTest::newRow("archive onto a link to the database's file")
@@ -423,6 +451,101 @@ private slots:
         QVERIFY(!QFile::exists(csv));
         QVERIFY(databaseIntact());
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("recusado")), QStringList());
+    }
+
+    // Opening an archive that is not there, or a folder: why, in Portuguese.
+    void unreadableArchives_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a missing archive") << m_dir.filePath(QStringLiteral("nada.raf")) << "o arquivo não existe";
+        QTest::newRow("a folder") << m_dir.path() << "é uma pasta";
+        QTest::newRow("in a missing folder") << m_dir.filePath(QStringLiteral("nada/r.raf"))
+                                             << QStringLiteral("a pasta \"%1\" não existe").arg(m_dir.filePath(QStringLiteral("nada")));
+    }
+    void unreadableArchives()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        const Result r = run({"--view-archive", file});
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.err, QStringLiteral("curvaabc: Não foi possível ler o arquivo \"%1\": %2.\n").arg(file, reason));
+    }
+
+    // A damaged or locked database is said to be so, in Portuguese; a lock held for a moment is
+    // waited for.
+    void databaseFailures_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a damaged schema file")
+            << "malformed" << 1 << "Arquivo do esquema ORVIX_MAT (%1/orvix_mat.db): O arquivo do banco de dados está danificado.";
+        QTest::newRow("a database another connection keeps locked")
+            << "locked" << 1 << "Arquivo do esquema ORVIX (%1/orvix.db): O banco de dados está ocupado por outra operação.";
+        QTest::newRow("a lock released while the ranking waits") << "moment" << 0 << "";
+    }
+    void databaseFailures()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString copy = m_dir.filePath(QStringLiteral("copia-") + damage);
+        QVERIFY(QDir().mkpath(copy));
+        for (const char *schema : hostdb::kSchemas)
+            QVERIFY(QFile::copy(schemaFile(schema), hostdb::SchemaFile(copy, QString::fromLatin1(schema))));
+        if (damage == QLatin1String("malformed")) {
+            QFile f(hostdb::SchemaFile(copy, QStringLiteral("orvix_mat")));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(100));
+            f.write(QByteArray(3000, '\x5a'));
+        }
+        sqlite3 *locker = nullptr;
+        std::thread release;
+        if (damage != QLatin1String("malformed")) {
+            QCOMPARE(sqlite3_open(QFile::encodeName(hostdb::SchemaFile(copy, QStringLiteral("orvix"))).constData(), &locker),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_exec(locker, "BEGIN EXCLUSIVE; DELETE FROM USUARIO_FORMULARIO WHERE 0", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            if (damage == QLatin1String("moment"))
+                release = std::thread([locker] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+                });
+        }
+        QStringList args = baseArgs();
+        args[args.indexOf(QStringLiteral("--database")) + 1] = copy;
+        const Result r = run(args);
+        if (release.joinable())
+            release.join();
+        sqlite3_close(locker);
+        QCOMPARE(r.status, status);
+        if (status == 0)
+            QVERIFY2(r.out.contains(QStringLiteral("Total")), qPrintable(r.err));
+        else
+            QVERIFY2(r.err.contains(message.arg(copy)), qPrintable(r.err));
+    }
+
+    // An output is written into a staging file beside it: when that fails, the user hears of
+    // the file named, never of the staging file.
+    void aStagedOutputFailsUnderItsOwnName()
+    {
+        const QString pdf = m_dir.filePath(QStringLiteral("grande.pdf"));
+        rlimit old{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 2048; // a file that grows beyond it fails as on a full disk
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const Result r = run(baseArgs() << "--pdf" << pdf);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
+        std::signal(SIGXFSZ, previous);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("curvaabc: Não foi possível gravar o arquivo \"%1\": o arquivo passou do tamanho "
+                                       "máximo permitido.\n")
+                            .arg(pdf));
+        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("grande")), QStringList());
     }
 
     // A FIFO or standard output is written into, never replaced by a regular file.

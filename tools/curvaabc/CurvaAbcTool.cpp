@@ -6,7 +6,9 @@
 #include "reports/U_ResumoCurvaABC.h"
 #include "report/Chart.h"
 
+#include "app/FileErrors.h"
 #include "db/Database.h"
+#include "db/EngineErrors.h"
 #include "db/OdbcConnection.h"
 #include "report/Archive.h"
 #include "report/Layout.h"
@@ -21,6 +23,7 @@
 #include <QFile>
 #include <QMap>
 
+#include <cerrno>
 #include <cmath>
 #include <optional>
 
@@ -228,15 +231,46 @@ QString csvField(const QVariant &v)
     return text;
 }
 
+// The company's entry as the window lists it; empty when the user may not see it. Every
+// company (0) needs one company at least that the user may see: a ranking over none would be
+// an empty report that reads like a period without orders.
 QString companyCaption(int company)
 {
     db::TQuery q;
     q.SQL = SqlEmpresa();
     q.Open();
-    for (; !q.Eof(); q.Next())
-        if (q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsInteger() == company)
-            return q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString();
-    return QString();
+    QString caption;
+    bool seesAny = false;
+    for (; !q.Eof(); q.Next()) {
+        const int code = q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsInteger();
+        seesAny = seesAny || code != 0;
+        if (code == company)
+            caption = q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString();
+    }
+    return company == 0 && !seesAny ? QString() : caption;
+}
+
+// The session's user as the database knows it (on a server, the connection's login).
+QString sessionUser()
+{
+    db::TQuery q;
+    q.SQL << QStringLiteral("select TRIM(USER) USUARIO from dual");
+    q.Open();
+    return q.FieldByName(QStringLiteral("USUARIO")).AsString().toUpper();
+}
+
+// A writer writes into the staging file that stands for the file the user named: its failure
+// is told of that file.
+template <class Write>
+void writeOutput(const QString &named, Write &&write)
+{
+    try {
+        write();
+    } catch (const std::exception &e) {
+        if (const app::TFileFailure *failure = app::FileFailureOf(e))
+            throw app::EFileError(failure->ShownAs(named));
+        throw;
+    }
 }
 
 struct ClassTotal {
@@ -324,7 +358,11 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         const QString caption = companyCaption(o.company);
         if (caption.isEmpty()) {
             err << "curvaabc: "
-                << QStringLiteral("Empresa %1 inexistente ou sem permissão para o usuário %2.").arg(o.company).arg(o.user.toUpper())
+                << (o.company == 0
+                        ? QStringLiteral("O usuário %1 não tem permissão para nenhuma empresa.").arg(sessionUser())
+                        : QStringLiteral("Empresa %1 inexistente ou sem permissão para o usuário %2.")
+                              .arg(o.company)
+                              .arg(sessionUser()))
                 << '\n';
             return 2;
         }
@@ -343,9 +381,9 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         QTextStream csvOut;
         if (outputs.Has(QStringLiteral("--csv"))) {
             csv.setFileName(outputs.File(QStringLiteral("--csv")));
+            errno = 0;
             if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw std::runtime_error(
-                    QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv.errorString()).toStdString());
+                throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
             csvOut.setDevice(&csv);
             csvOut.setEncoding(QStringConverter::Utf8);
             QStringList header;
@@ -412,11 +450,11 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             }
         }
         if (csv.isOpen()) {
+            errno = 0;
             csvOut.flush();
             csv.close();
             if (csv.error() != QFileDevice::NoError)
-                throw std::runtime_error(
-                    QStringLiteral("Não foi possível gravar %1: %2").arg(o.csv, csv.errorString()).toStdString());
+                throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
         }
         bool printed = false;
         for (const ReportOutput &output : kReportOutputs)
@@ -434,20 +472,28 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
                 &ranking, caption, o.company, o.from, o.to, *o.a, *o.b, o.network, o.comparePrevious);
             const std::shared_ptr<const report::TDocument> document = printedReport->Produce();
             if (outputs.Has(QStringLiteral("--pdf")))
-                printedReport->WriteFile(*document, report::TFileType::Pdf, outputs.File(QStringLiteral("--pdf")));
+                writeOutput(o.pdf, [&] {
+                    printedReport->WriteFile(*document, report::TFileType::Pdf, outputs.File(QStringLiteral("--pdf")));
+                });
             if (outputs.Has(QStringLiteral("--xlsx")))
-                printedReport->WriteFile(*document, report::TFileType::Xlsx, outputs.File(QStringLiteral("--xlsx")));
+                writeOutput(o.xlsx, [&] {
+                    printedReport->WriteFile(*document, report::TFileType::Xlsx, outputs.File(QStringLiteral("--xlsx")));
+                });
             if (outputs.Has(QStringLiteral("--rtf")))
-                printedReport->WriteFile(*document, report::TFileType::Rtf, outputs.File(QStringLiteral("--rtf")));
+                writeOutput(o.rtf, [&] {
+                    printedReport->WriteFile(*document, report::TFileType::Rtf, outputs.File(QStringLiteral("--rtf")));
+                });
             if (outputs.Has(QStringLiteral("--archive")))
-                report::WriteArchive(*document, outputs.File(QStringLiteral("--archive")));
+                writeOutput(o.archive, [&] { report::WriteArchive(*document, outputs.File(QStringLiteral("--archive"))); });
         }
         if (outputs.Has(QStringLiteral("--chart")))
-            report::WriteChartPicture(DadosGrafico(rows, *o.a, *o.b), outputs.File(QStringLiteral("--chart")),
-                                      QStringLiteral("Curva ABC de Fornecedores – %1 a %2")
-                                          .arg(o.from.toString(QStringLiteral("dd/MM/yyyy")),
-                                               o.to.toString(QStringLiteral("dd/MM/yyyy"))),
-                                      QFileInfo(o.chart).suffix().toLower().toLatin1());
+            writeOutput(o.chart, [&] {
+                report::WriteChartPicture(DadosGrafico(rows, *o.a, *o.b), outputs.File(QStringLiteral("--chart")),
+                                          QStringLiteral("Curva ABC de Fornecedores – %1 a %2")
+                                              .arg(o.from.toString(QStringLiteral("dd/MM/yyyy")),
+                                                   o.to.toString(QStringLiteral("dd/MM/yyyy"))),
+                                          QFileInfo(o.chart).suffix().toLower().toLatin1());
+            });
         outputs.Commit();
 
         // standard output carries an output's data, so the summary goes beside it
@@ -481,6 +527,12 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
                 summary << output.written << o.*output.file << '\n';
         summary.flush();
         return 0;
+    } catch (const db::EDatabaseError &e) {
+        // the engine's common failures in Portuguese, the rest as the database said it
+        const QString failure = db::EngineFailureMessage(e);
+        err << "curvaabc: " << (failure.isEmpty() ? e.Message() : failure) << '\n';
+        err.flush();
+        return 1;
     } catch (const std::exception &e) {
         err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
         err.flush();

@@ -1,5 +1,7 @@
 #include "OutputSet.h"
 
+#include "app/FileErrors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,14 +41,15 @@ struct OutputSet::Output {
 
 namespace {
 
-QString systemError(int error)
+// error: errno right after the failing call
+[[noreturn]] void failWriting(const QString &path, int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, path, error));
 }
 
-[[noreturn]] void failWriting(const QString &path, const QString &reason)
+[[noreturn]] void failWriting(const QString &path, const QFileDevice &device, int error)
 {
-    throw std::runtime_error(QStringLiteral("Não foi possível gravar %1: %2").arg(path, reason).toStdString());
+    throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, path, device, error));
 }
 
 std::optional<OutputSet::Identity> identityOf(const QString &path)
@@ -134,7 +137,7 @@ void OutputSet::Add(const QString &option, const QString &path)
     } else if (errno == ENOENT) {
         out->identity = identityOf(path);
     } else {
-        failWriting(path, systemError(errno));
+        failWriting(path, errno);
     }
 
     if (out->identity) {
@@ -156,8 +159,9 @@ void OutputSet::Add(const QString &option, const QString &path)
                                                         + QLatin1String(".XXXXXX"))
         : QDir::temp().filePath(QStringLiteral("curvaabc.XXXXXX"));
     out->staging = std::make_unique<QTemporaryFile>(pattern);
+    errno = 0;
     if (!out->staging->open())
-        failWriting(path, out->staging->errorString());
+        failWriting(path, *out->staging, errno);
     out->staging->close();
     m_outputs.push_back(std::move(out));
 }
@@ -205,21 +209,24 @@ void OutputSet::Commit()
         if (out->kind == Output::Replace)
             continue;
         QFile staged(out->staging->fileName());
+        errno = 0;
         if (!staged.open(QIODevice::ReadOnly))
-            failWriting(out->path, staged.errorString());
+            failWriting(out->path, staged, errno);
         if (out->kind == Output::StandardOutput) {
             while (!staged.atEnd()) {
                 const QByteArray chunk = staged.read(1 << 16);
+                errno = 0;
                 if (m_standardOutput->write(chunk) != chunk.size())
-                    failWriting(out->path, m_standardOutput->errorString());
+                    failWriting(out->path, errno);
             }
+            errno = 0;
             if (auto *file = qobject_cast<QFile *>(m_standardOutput); file && !file->flush())
-                failWriting(out->path, file->errorString());
+                failWriting(out->path, *file, errno);
             continue;
         }
         const int fd = ::open(QFile::encodeName(out->path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
-            failWriting(out->path, systemError(errno));
+            failWriting(out->path, errno);
         bool ok = true;
         while (ok && !staged.atEnd()) {
             const QByteArray chunk = staged.read(1 << 16);
@@ -227,9 +234,9 @@ void OutputSet::Commit()
         }
         const int error = errno;
         if (::close(fd) != 0 && ok)
-            failWriting(out->path, systemError(errno));
+            failWriting(out->path, errno);
         if (!ok)
-            failWriting(out->path, systemError(error));
+            failWriting(out->path, error);
     }
 
     const mode_t mask = ::umask(0);
@@ -245,7 +252,7 @@ void OutputSet::Commit()
             const int error = errno;
             for (const QString &done : renamed)
                 QFile::remove(done);
-            failWriting(out->path, systemError(error));
+            failWriting(out->path, error);
         }
         out->staging->setAutoRemove(false);
         renamed.push_back(out->target);

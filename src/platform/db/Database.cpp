@@ -13,8 +13,8 @@
 
 namespace db {
 
-EDatabaseError::EDatabaseError(const QString &message, int code)
-    : std::runtime_error(message.toStdString()), m_code(code)
+EDatabaseError::EDatabaseError(const QString &message, int code, const QString &sqlState)
+    : std::runtime_error(message.toStdString()), m_code(code), m_sqlState(sqlState)
 {
 }
 

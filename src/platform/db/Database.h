@@ -19,14 +19,18 @@ namespace db {
 class TQuery;
 
 // A failure of the database engine or of this layer; what() carries the engine's own message.
+// Code() is SQLite's result code or the driver's native code; a failure that came through ODBC
+// carries its SQLSTATE.
 class EDatabaseError : public std::runtime_error {
 public:
-    explicit EDatabaseError(const QString &message, int code = 0);
+    explicit EDatabaseError(const QString &message, int code = 0, const QString &sqlState = QString());
     QString Message() const { return QString::fromUtf8(what()); }
     int Code() const { return m_code; }
+    QString SqlState() const { return m_sqlState; }
 
 private:
     int m_code;
+    QString m_sqlState;
 };
 
 // What a driver brings: how to open a connection from a parameter list, what to prepare on

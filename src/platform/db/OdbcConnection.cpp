@@ -18,7 +18,7 @@ namespace {
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC keeps SQLWCHAR in UTF-16");
 
 // Every diagnostic record of the handle, joined: the driver's and the server's own words.
-QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLINTEGER *native)
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLINTEGER *native, QString *sqlState = nullptr)
 {
     QStringList parts;
     for (SQLSMALLINT i = 1; i < 16; ++i) {
@@ -31,6 +31,8 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, SQLINTEGER *native)
             break;
         if (i == 1 && native)
             *native = code;
+        if (i == 1 && sqlState)
+            *sqlState = QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
         const qsizetype n = std::clamp<qsizetype>(length, 0, std::size(message) - 1);
         parts << QString::fromUtf16(reinterpret_cast<const char16_t *>(message), n).trimmed();
     }
@@ -45,10 +47,11 @@ void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle)
     if (rc == SQL_INVALID_HANDLE)
         throw EDatabaseError(QStringLiteral("Identificador ODBC inválido."), rc);
     SQLINTEGER native = 0;
-    QString message = diagnostics(type, handle, &native);
+    QString state;
+    QString message = diagnostics(type, handle, &native, &state);
     if (message.isEmpty())
         message = QStringLiteral("Falha ODBC (código %1).").arg(rc);
-    throw EDatabaseError(message, native ? native : rc);
+    throw EDatabaseError(message, native ? native : rc, state);
 }
 
 std::u16string wide(const QString &s)
@@ -510,7 +513,7 @@ std::unique_ptr<Connection> Connection::Attach(void *hdbc)
     } catch (const EDatabaseError &e) {
         c->m_dbc = nullptr;
         throw EDatabaseError(QStringLiteral("A conexão entregue não é uma conexão ODBC aberta: %1").arg(e.Message()),
-                             e.Code());
+                             e.Code(), e.SqlState());
     }
     return c;
 }

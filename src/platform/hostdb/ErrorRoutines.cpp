@@ -1,5 +1,6 @@
 #include "ErrorRoutines.h"
 
+#include "db/EngineErrors.h"
 #include "db/OracleDialect.h"
 
 #include <sqlite3.h>
@@ -51,6 +52,10 @@ QString MensagemErro(const QString &raw, const std::vector<std::pair<QString, QS
             return mensagem;
     // the first line is the engine's own message; the rest is the stack of calls
     const QString primeira = raw.section(u'\n', 0, 0).trimmed();
+    // the engine's common failures (a damaged file, a lock, a full disk) have words of their own
+    const QString falha = db::EngineFailureText(db::FailureInText(primeira));
+    if (!falha.isEmpty())
+        return falha;
     return QStringLiteral("Não foi possível concluir a operação. O banco de dados informou: %1").arg(primeira);
 }
 

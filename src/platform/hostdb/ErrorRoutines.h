@@ -1,7 +1,8 @@
 #pragma once
 // The host's error wording: orvix.pkg_erro.mensagem_erro turns the engine's raw error text
 // into the message shown to the user. A raw text that the translation table knows gives its
-// Portuguese message; any other still says what failed, in a general form.
+// Portuguese message; one of the engine's common failures (db/EngineErrors.h) its Portuguese
+// text; any other still says what failed, in a general form.
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include "HostRoutines.h"
 #include "SchemaSql.h"
 #include "db/Database.h"
+#include "db/EngineErrors.h"
 #include "db/OdbcConnection.h"
 #include "db/OracleDialect.h"
 #include "db/Query.h"
@@ -95,6 +96,8 @@ HandlePtr openMemoryMain()
     if (rc != SQLITE_OK)
         fail(raw, rc);
     sqlite3_extended_result_codes(raw, 1);
+    // a lock that another connection holds for a moment (a commit) is waited for
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     return handle;
 }
 
@@ -199,6 +202,12 @@ HandlePtr OpenHostDatabase(const QString &folder, const QString &user)
             attach(handle.get(), file, schema);
             exec(handle.get(), probe.constData());
         } catch (const db::EDatabaseError &e) {
+            // a damaged file, a lock held too long: said as such, not as an unreadable file
+            const QString failure = db::EngineFailureText(db::FailureOf(e));
+            if (!failure.isEmpty())
+                throw db::EDatabaseError(QStringLiteral("Arquivo do esquema %1 (%2): %3")
+                                             .arg(QString::fromLatin1(schema).toUpper(), file, failure),
+                                         e.Code());
             throw db::EDatabaseError(QStringLiteral("Arquivo do esquema %1 ilegível (%2): %3")
                                          .arg(QString::fromLatin1(schema).toUpper(), e.Message(), file),
                                      e.Code());

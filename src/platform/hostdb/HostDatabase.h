@@ -38,8 +38,12 @@ void ConfigureOwnedSqlite();
 // translation. Safe to call more than once.
 void RegisterOracleDriver();
 
+// How long the handles opened here wait for a lock that another connection holds.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 // Opens an existing host database folder as the given user, with routines registered and the
-// session set up. Throws db::EDatabaseError when the folder is missing or unreadable.
+// session set up. Throws db::EDatabaseError when the folder is missing or unreadable, its
+// files damaged or locked longer than kBusyTimeoutMs.
 HandlePtr OpenHostDatabase(const QString &folder, const QString &user);
 // A fresh in-memory host database with the schema created (no data). The user may see every
 // company (a USUARIO_EMPRESA row with company 0); a test that needs fewer rights deletes it.

@@ -254,9 +254,9 @@ QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<
 void save(const QByteArray &bytes, const QString &fileName)
 {
     QSaveFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EReportError(
-            QStringLiteral("Não foi possível gravar o arquivo de relatório \"%1\": %2").arg(fileName, file.errorString()));
+        FailFile(app::TFileAccess::Write, fileName, file, errno);
 }
 
 QImage decodeImage(const QByteArray &png)
@@ -500,9 +500,9 @@ std::shared_ptr<TArchivedReport> ParseArchive(const QByteArray &bytes, const QSt
 std::shared_ptr<TArchivedReport> ReadArchive(const QString &fileName)
 {
     QFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        throw EReportError(
-            QStringLiteral("Não foi possível abrir o arquivo de relatório \"%1\": %2").arg(fileName, file.errorString()));
+        FailFile(app::TFileAccess::Read, fileName, file, errno);
     return ParseArchive(file.readAll(), fileName);
 }
 

@@ -210,8 +210,9 @@ void WriteChartPicture(const TParetoData &data, const QString &fileName, const Q
     const bool svg = format.isEmpty() ? QFileInfo(fileName).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0
                                       : format.compare("svg", Qt::CaseInsensitive) == 0;
     QSaveFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throw EReportError(QStringLiteral("Não foi possível gravar %1: %2").arg(fileName, file.errorString()));
+        FailFile(app::TFileAccess::Write, fileName, file, errno);
     if (svg) {
         // 90 dots per inch; the fonts' point sizes follow the generator's resolution.
         constexpr int dpi = 90;
@@ -241,8 +242,9 @@ void WriteChartPicture(const TParetoData &data, const QString &fileName, const Q
         if (!image.save(&file, "PNG"))
             throw EReportError(QStringLiteral("Não foi possível gravar %1.").arg(fileName));
     }
+    errno = 0;
     if (!file.commit())
-        throw EReportError(QStringLiteral("Não foi possível gravar %1: %2").arg(fileName, file.errorString()));
+        FailFile(app::TFileAccess::Write, fileName, file, errno);
 }
 
 } // namespace report

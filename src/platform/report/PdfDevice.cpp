@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 namespace report {
 
@@ -279,8 +280,9 @@ int TPdfEngine::reserve()
 
 void TPdfEngine::write(const QByteArray &bytes)
 {
-    if (m_file.write(bytes) != bytes.size())
-        m_failed = true;
+    errno = 0;
+    if (m_file.write(bytes) != bytes.size() && !std::exchange(m_failed, true))
+        m_error = errno;
     m_written += bytes.size();
 }
 
@@ -303,8 +305,9 @@ void TPdfEngine::writeStream(int object, const QByteArray &dictionary, const QBy
 void TPdfEngine::Open(const QString &fileName, const QString &title)
 {
     m_file.setFileName(fileName);
+    errno = 0;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, m_file.errorString()));
+        FailFile(app::TFileAccess::Write, fileName, m_file, errno);
     m_title = title;
     m_created = QDateTime::currentDateTime();
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
@@ -387,9 +390,12 @@ void TPdfEngine::Close()
     write(table);
     write("trailer\n<< /Size " + QByteArray::number(qsizetype(m_offsets.size() + 1)) +
           " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+    // the buffered rest goes out now: a full disk shows here
+    errno = 0;
     m_file.close();
+    const int closing = errno;
     if (m_failed || m_file.error() != QFileDevice::NoError)
-        throw EReportError(QStringLiteral("Erro ao gravar o arquivo \"%1\".").arg(m_file.fileName()));
+        FailFile(app::TFileAccess::Write, m_file.fileName(), m_file, m_failed ? m_error : closing);
 }
 
 TPdfEngine::Font &TPdfEngine::fontFor(const QFont &font)

@@ -82,6 +82,7 @@ private:
     QFile m_file;
     qint64 m_written = 0;
     bool m_failed = false;
+    int m_error = 0; // errno of the first failed write
     std::vector<qint64> m_offsets; // by object number; 0 for not yet written
     std::vector<int> m_pages;
     int m_pagesObject = 0;

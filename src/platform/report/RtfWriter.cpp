@@ -177,8 +177,9 @@ void WriteRtf(const TDocument &document, const QString &fileName, const TRtfSett
 {
     const QByteArray rtf = RtfOf(document, settings);
     QSaveFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit())
-        throw EReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, file.errorString()));
+        FailFile(app::TFileAccess::Write, fileName, file, errno);
 }
 
 } // namespace report

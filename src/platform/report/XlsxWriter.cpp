@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
@@ -99,6 +100,29 @@ struct WorkbookCloser {
     void operator()(lxw_workbook *workbook) const { workbook_close(workbook); }
 };
 using WorkbookPtr = std::unique_ptr<lxw_workbook, WorkbookCloser>;
+
+// The library's errors that are a file the system would not write.
+bool writingFailed(lxw_error error)
+{
+    switch (error) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Only a regular file is ours to remove: a device or a FIFO named as the output stays.
+void removeHalfWritten(const QString &fileName)
+{
+    if (QFileInfo(fileName).isFile())
+        QFile::remove(fileName);
+}
 
 void check(lxw_error error, const QString &fileName)
 {
@@ -370,9 +394,16 @@ void writeXlsx(const TDocument &document, const QString &fileName, const TSpread
     for (const TDataSheet &data : document.DataSheets())
         writeDataSheet(workbook.get(), formats, data, fileName);
     lxw_workbook *done = workbook.release();
+    errno = 0;
     const lxw_error closed = workbook_close(done);
+    const int closing = errno;
     if (closed != LXW_NO_ERROR) {
-        QFile::remove(fileName);
+        if (writingFailed(closed)) {
+            const app::TFileFailure failure(app::TFileAccess::Write, fileName, closing);
+            removeHalfWritten(fileName);
+            throw EReportFileError(failure);
+        }
+        removeHalfWritten(fileName);
         check(closed, fileName);
     }
 }
@@ -386,7 +417,7 @@ void WriteXlsx(const TDocument &document, const QString &fileName, const TSpread
         writeXlsx(document, fileName, settings);
     } catch (...) {
         // the workbook was closed on the way out, which writes what it had: no half file stays
-        QFile::remove(fileName);
+        removeHalfWritten(fileName);
         throw;
     }
 }

@@ -264,7 +264,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("missing folder") << "folder" << "Banco de dados do host não encontrado";
         QTest::newRow("missing schema file") << "file" << "Arquivo do esquema ORVIX_FIS não encontrado";
-        QTest::newRow("a file that is no database") << "garbage" << "Arquivo do esquema ORVIX_FIS ilegível";
+        QTest::newRow("a file that is no database is said to be damaged")
+            << "garbage" << "orvix_fis.db): O arquivo do banco de dados está danificado.";
     }
     void openFailures()
     {

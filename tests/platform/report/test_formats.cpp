@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace report;
 
@@ -39,6 +40,8 @@ private slots:
     void damagedArchives();
     void printDialogOutputs_data();
     void printDialogOutputs();
+    void printDialogFileFailures_data();
+    void printDialogFileFailures();
 
 private:
     QTemporaryDir m_dir;
@@ -399,6 +402,73 @@ void TestFormats::printDialogOutputs()
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.read(starts.size()) == starts);
+}
+
+// A file that cannot be written: the message names it and says why in Portuguese, whichever
+// output the print dialog chose; a device named as the file stays a device.
+void TestFormats::printDialogFileFailures_data()
+{
+    QTest::addColumn<int>("output");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    const QString dir = m_dir.path();
+    const struct {
+        const char *name;
+        TPrintOutput output;
+        TFileType type;
+        const char *suffix;
+    } outputs[] = {{"PDF", TPrintOutput::File, TFileType::Pdf, "pdf"},
+                   {"spreadsheet", TPrintOutput::File, TFileType::Xlsx, "xlsx"},
+                   {"rich text", TPrintOutput::File, TFileType::Rtf, "rtf"},
+                   {"archive", TPrintOutput::Archive, TFileType::Pdf, "raf"}};
+    for (const auto &o : outputs) {
+        const QString name = QStringLiteral("r.") + QLatin1String(o.suffix);
+        QTest::addRow("%s into a missing folder", o.name)
+            << int(o.output) << int(o.type) << dir + QStringLiteral("/nada/") + name
+            << QStringLiteral("a pasta \"%1/nada\" não existe").arg(dir);
+        QTest::addRow("%s onto a folder", o.name) << int(o.output) << int(o.type) << dir << QStringLiteral("é uma pasta");
+        QTest::addRow("%s under a file instead of a folder", o.name)
+            << int(o.output) << int(o.type) << dir + QStringLiteral("/arquivo.txt/") + name
+            << QStringLiteral("\"%1/arquivo.txt\" não é uma pasta").arg(dir);
+    }
+    // written in place, never through a file beside it (that would replace the device)
+    QTest::newRow("PDF onto a full disk") << int(TPrintOutput::File) << int(TFileType::Pdf) << "/dev/full"
+                                          << "disco cheio";
+    QTest::newRow("spreadsheet onto a full disk") << int(TPrintOutput::File) << int(TFileType::Xlsx) << "/dev/full"
+                                                  << "disco cheio";
+}
+
+void TestFormats::printDialogFileFailures()
+{
+    QFETCH(int, output);
+    QFETCH(int, type);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    if (file == QLatin1String("/dev/full") && !QFileInfo::exists(file))
+        QSKIP("no /dev/full here");
+    {
+        QFile plain(m_dir.filePath(QStringLiteral("arquivo.txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+    SetPrintSetupSeam([&](TPrintSetup &setup) {
+        setup.Output = TPrintOutput(output);
+        setup.FileType = TFileType(type);
+        (setup.Output == TPrintOutput::Archive ? setup.ArchiveFileName : setup.FileName) = file;
+        return true;
+    });
+    m_report->DeviceType = QStringLiteral("Printer");
+    try {
+        m_report->PrintToDevices();
+        QFAIL("the file was written");
+    } catch (const EReportFileError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(file, reason));
+        QVERIFY(!e.FileFailure().Technical().isEmpty());
+    }
+    if (file == QLatin1String("/dev/full")) {
+        struct stat st;
+        QVERIFY(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
+    }
 }
 
 QTEST_MAIN(TestFormats)
