@@ -324,7 +324,8 @@ private slots:
                 QCOMPARE(cell.value(2), amount);
             }
         }
-        QCOMPARE(subtotals, (QStringList{QStringLiteral("n|0|") + amount, QStringLiteral("n|700.5|") + amount,
+        // the suppliers without a value: their subtotal is unknown, a text "–", not the number 0
+        QCOMPARE(subtotals, (QStringList{QStringLiteral("s|–|General"), QStringLiteral("n|700.5|") + amount,
                                          QStringLiteral("n|199.5|") + amount, QStringLiteral("n|100|") + amount}));
         QCOMPARE(total, QStringLiteral("n|1000|") + amount);
         // the closing page's class table as numbers on a sheet of its own
