@@ -599,6 +599,8 @@ private slots:
         QTest::newRow("no exchange: PDF fails after the CSV replaced a file") << QStringList{"--csv"} << "--pdf" << false;
         QTest::newRow("no exchange: archive fails after a replaced CSV and PDF")
             << QStringList{"--csv", "--pdf"} << "--archive" << false;
+        // a folder put where the spreadsheet goes while the report was produced
+        QTest::newRow("a folder in the spreadsheet's place") << QStringList{"--csv", "--pdf"} << "--xlsx" << true;
     }
     void failedCommitKeepsEarlierFiles()
     {
@@ -619,12 +621,15 @@ private slots:
             }
         }
         const QByteArray failingTarget = QFile::encodeName(files[failing]);
+        const bool folder = failing == QLatin1String("--xlsx");
         curvaabc::OutputSet::SetRenameSeam([&](const char *from, const char *to, unsigned flags) {
             if (!exchanges && flags == RENAME_EXCHANGE) {
                 errno = EINVAL;
                 return -1;
             }
-            if (failingTarget == to) {
+            if (folder && failingTarget == to && !QFileInfo(files[failing]).isDir()) {
+                QDir(dir.path()).mkpath(files[failing] + QStringLiteral("/dentro"));
+            } else if (!folder && failingTarget == to) {
                 errno = EBUSY;
                 return -1;
             }
@@ -634,6 +639,10 @@ private slots:
         curvaabc::OutputSet::SetRenameSeam({});
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(QStringLiteral("Não foi possível gravar ") + files[failing]), qPrintable(r.err));
+        if (folder) {
+            QVERIFY(QFileInfo(files[failing]).isDir());
+            QVERIFY(QDir(files[failing]).removeRecursively());
+        }
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
             QFile file(it.value());
             if (existing.contains(it.key())) {

@@ -394,6 +394,12 @@ void OutputSet::commitReplacements()
         const char *staged = out->stagingBytes.constData();
         const char *target = out->target.constData();
         if (rename(staged, target, RENAME_EXCHANGE) == 0) {
+            // a folder put in the file's place meanwhile is not replaced, as a rename would not
+            struct stat st;
+            if (::lstat(staged, &st) == 0 && S_ISDIR(st.st_mode)) {
+                rename(staged, target, RENAME_EXCHANGE);
+                fail(*out, EISDIR);
+            }
             done.push_back({out.get(), Done::Exchanged, {}});
             continue;
         }
