@@ -1,6 +1,8 @@
 // The curvaabc command: summary and RFC 4180 CSV of the ranking, and its refusals of bad input.
 
 #include "CurvaAbcTool.h"
+#include "FileNames.h"
+#include "OutputSet.h"
 
 #include "TestSupport.h"
 
@@ -20,7 +22,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -365,9 +370,17 @@ private slots:
                                              << "Arquivo do esquema ORVIX não encontrado";
         QTest::newRow("malformed date") << with("--from", "2025-13-01") << 2 << "Data inválida em --from";
         QTest::newRow("date in the local format") << with("--to", "31/01/2025") << 2 << "Data inválida em --to";
+        // the years the window's date edits take: 1900 to 2099
+        QTest::newRow("a date in year 1") << with("--from", "0001-01-01") << 2 << "Data inválida em --from";
+        QTest::newRow("a date before 1900") << with("--from", "1899-12-31") << 2 << "Data inválida em --from";
+        QTest::newRow("a date after 2099") << with("--to", "2100-01-01") << 2 << "Data inválida em --to";
         QTest::newRow("unknown option") << (QStringList(base) << "--xls" << "x.xls") << 2 << "Opção desconhecida: --xls";
         QTest::newRow("PDF into a folder") << (QStringList(base) << "--pdf" << m_dir.path()) << 2 << "é uma pasta";
         QTest::newRow("threshold that is not a number") << with("--a", "oitenta") << 2 << "Valor não numérico em --a";
+        // thresholds as the window's field takes them: 0 to 100, at most two decimals
+        QTest::newRow("a threshold in exponent notation") << with("--a", "1e-320") << 2 << "Valor inválido em --a";
+        QTest::newRow("a threshold with three decimals") << with("--b", "95.125") << 2 << "Valor inválido em --b";
+        QTest::newRow("a negative threshold") << with("--a", "-5") << 2 << "Valor inválido em --a";
         QTest::newRow("A greater than B") << with("--a", "96") << 2 << "A porcentagem \"A\" deve ser menor que a \"B\".";
         QTest::newRow("a threshold above 100")
             << with("--b", "120") << 2 << "Os valores digitados em \"Curva A\" e \"Curva B\" não podem ultrapassar 100%";
@@ -596,6 +609,223 @@ private slots:
             // the summary moves out of the data's way
             QVERIFY2(r.err.contains(QStringLiteral("Total")), qPrintable(r.err));
         }
+    }
+
+    // Thresholds within the window's range and decimals, and the years at its ends, are taken.
+    void acceptedLimits_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("two decimals with a comma") << "--a" << "79,25" << "A 79,25% , B 95%";
+        QTest::newRow("two decimals with a point") << "--b" << "95.5" << "A 80% , B 95,5%";
+        QTest::newRow("zero") << "--a" << "0" << "A 0% , B 95%";
+        QTest::newRow("a hundred") << "--b" << "100.00" << "A 80% , B 100%";
+        QTest::newRow("the first day of 1900") << "--from" << "1900-01-01" << "01/01/1900 a 31/01/2025";
+        QTest::newRow("the last day of 2099") << "--to" << "2099-12-31" << "01/01/2025 a 31/12/2099";
+    }
+    void acceptedLimits()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QStringList args = baseArgs();
+        args[args.indexOf(option) + 1] = value;
+        const Result r = run(args);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(shown), qPrintable(r.out));
+    }
+
+    // A supplier's name that a spreadsheet would run as a formula is written as text: after an
+    // apostrophe, quoted. Numbers, the negative ones too, stay numbers.
+    void csvTextCellsStayText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("equals sign") << "=HYPERLINK(\"http://x\";\"y\")" << "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\"";
+        QTest::newRow("plus sign") << "+55 11 5555-0000" << "\"'+55 11 5555-0000\"";
+        QTest::newRow("minus sign") << "-2+3" << "\"'-2+3\"";
+        QTest::newRow("at sign") << "@SUM(A1:A9)" << "\"'@SUM(A1:A9)\"";
+        QTest::newRow("tab") << "\tGama" << "\"'\tGama\"";
+        QTest::newRow("carriage return") << "\rGama" << "\"'\rGama\"";
+        QTest::newRow("a sign inside the name") << "Gama=Delta" << "Gama=Delta";
+        QTest::newRow("an apostrophe of its own") << "'Gama" << "'Gama";
+    }
+    void csvTextCellsStayText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, cell);
+        auto rename = [this](const QString &to) {
+            auto handle = hostdb::OpenHostDatabase(m_database, QStringLiteral("orvix"));
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(handle.get(), "UPDATE orvix_mat.FORNECEDOR SET RAZAO_SOCIAL = ? WHERE CODIGO_FORNECEDOR = 3",
+                               -1, &statement, nullptr);
+            const QByteArray utf8 = to.toUtf8();
+            sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(statement);
+            sqlite3_finalize(statement);
+            return rc == SQLITE_DONE;
+        };
+        QVERIFY(rename(name));
+        const QString csv = m_dir.filePath(QStringLiteral("formula.csv"));
+        const Result r = run(baseArgs() << "--csv" << csv);
+        QVERIFY(rename(QStringLiteral("Gama")));
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(QStringLiteral("\r\n3,") + cell + QStringLiteral(",100,1000,10,100,C,ORVIX\r\n")), qPrintable(text));
+    }
+
+    // A file name is bytes: one that is not UTF-8 names the file it names, byte for byte.
+    void fileNamesKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("\xff\xfe.csv");
+        QTest::newRow("half of a character") << QByteArray("curva\xc3.csv");
+        QTest::newRow("an encoded surrogate") << QByteArray("\xed\xb2\x80.csv");
+        QTest::newRow("an overlong slash") << QByteArray("\xc0\xaf.csv");
+        QTest::newRow("accents in UTF-8") << QByteArray("relat\xc3\xb3rio.csv");
+    }
+    void fileNamesKeepTheirBytes()
+    {
+        QFETCH(QByteArray, name);
+        const QString text = curvaabc::FileNameText(name);
+        QCOMPARE(curvaabc::FileNameBytes(text), name);
+        QTemporaryDir dir;
+        const Result r = run(baseArgs() << "--csv" << dir.path() + QLatin1Char('/') + text);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        // Qt lists no name that is not UTF-8: the folder is read as bytes
+        QList<QByteArray> names;
+        if (DIR *folder = ::opendir(QFile::encodeName(dir.path()).constData())) {
+            while (const dirent *entry = ::readdir(folder))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names << QByteArray(entry->d_name);
+            ::closedir(folder);
+        }
+        ::unlink((QFile::encodeName(dir.path()) + '/' + name).constData());
+        QCOMPARE(names, QList<QByteArray>{name});
+    }
+
+    // A commit that fails on one file leaves every file of the run as it was before: the ones
+    // already exchanged are exchanged back, the new ones removed, on file systems that exchange
+    // and on those that cannot.
+    void failedCommitKeepsEarlierFiles_data()
+    {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("exchanges");
+        QTest::newRow("PDF fails after the CSV replaced a file") << QStringList{"--csv"} << "--pdf" << true;
+        QTest::newRow("archive fails after a replaced CSV and PDF and a new spreadsheet")
+            << QStringList{"--csv", "--pdf"} << "--archive" << true;
+        QTest::newRow("replacing the PDF fails after the CSV") << QStringList{"--csv", "--pdf"} << "--pdf" << true;
+        QTest::newRow("no exchange: PDF fails after the CSV replaced a file") << QStringList{"--csv"} << "--pdf" << false;
+        QTest::newRow("no exchange: archive fails after a replaced CSV and PDF")
+            << QStringList{"--csv", "--pdf"} << "--archive" << false;
+        // a folder put where the spreadsheet goes while the report was produced
+        QTest::newRow("a folder in the spreadsheet's place") << QStringList{"--csv", "--pdf"} << "--xlsx" << true;
+    }
+    void failedCommitKeepsEarlierFiles()
+    {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, failing);
+        QFETCH(bool, exchanges);
+        QTemporaryDir dir;
+        QStringList args = baseArgs();
+        QMap<QString, QString> files;
+        for (const char *option : {"--csv", "--pdf", "--xlsx", "--archive"}) {
+            const QString name = QLatin1String(option);
+            files[name] = dir.filePath(QStringLiteral("manter.") + name.mid(2));
+            args << name << files[name];
+            if (existing.contains(name)) {
+                QFile before(files[name]);
+                QVERIFY(before.open(QIODevice::WriteOnly));
+                before.write("antes " + name.toUtf8());
+            }
+        }
+        const QByteArray failingTarget = QFile::encodeName(files[failing]);
+        const bool folder = failing == QLatin1String("--xlsx");
+        curvaabc::OutputSet::SetRenameSeam([&](const char *from, const char *to, unsigned flags) {
+            if (!exchanges && flags == RENAME_EXCHANGE) {
+                errno = EINVAL;
+                return -1;
+            }
+            if (folder && failingTarget == to && !QFileInfo(files[failing]).isDir()) {
+                QDir(dir.path()).mkpath(files[failing] + QStringLiteral("/dentro"));
+            } else if (!folder && failingTarget == to) {
+                errno = EBUSY;
+                return -1;
+            }
+            return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+        });
+        const Result r = run(args);
+        curvaabc::OutputSet::SetRenameSeam({});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Não foi possível gravar ") + files[failing]), qPrintable(r.err));
+        if (folder) {
+            QVERIFY(QFileInfo(files[failing]).isDir());
+            QVERIFY(QDir(files[failing]).removeRecursively());
+        }
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QFile file(it.value());
+            if (existing.contains(it.key())) {
+                QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(it.value()));
+                QCOMPARE(file.readAll(), "antes " + it.key().toUtf8());
+            } else {
+                QVERIFY2(!file.exists(), qPrintable(it.value()));
+            }
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), existing.size());
+    }
+
+    // SIGINT, SIGTERM or SIGHUP while the run waits for a FIFO's reader: the staging files, beside
+    // the targets and in the temporary folder, go with the process, which exits with 128 + the
+    // signal; the file that was there and the FIFO stay.
+    void interruptedRunLeavesNothing_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void interruptedRunLeavesNothing()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("tmp")));
+        const QString temp = dir.filePath(QStringLiteral("tmp"));
+        const QString csv = dir.filePath(QStringLiteral("sinal.csv"));
+        const QString fifo = dir.filePath(QStringLiteral("fila"));
+        {
+            QFile before(csv);
+            QVERIFY(before.open(QIODevice::WriteOnly));
+            before.write("antes");
+        }
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), temp);
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(CURVAABC_PROGRAM), baseArgs() << "--csv" << csv << "--archive" << fifo);
+        QVERIFY(program.waitForStarted());
+        // the archive's staging file is written once the report is: the run then waits for a reader
+        auto staged = [&temp] {
+            const QFileInfoList files = QDir(temp).entryInfoList(QDir::Files | QDir::Hidden);
+            return files.size() == 1 && files[0].size() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(staged() || program.state() != QProcess::Running, 120000);
+        QVERIFY2(program.state() == QProcess::Running, program.readAllStandardError().constData());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".sinal.csv.")).size(), 1);
+        QCOMPARE(::kill(pid_t(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 128 + signal);
+        QCOMPARE(QDir(temp).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{QStringLiteral("fila"), QStringLiteral("sinal.csv")}));
+        QFile kept(csv);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("antes"));
     }
 };
 

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cmath>
@@ -96,14 +97,20 @@ struct UsageError {
     QString message;
 };
 
+// The years the window's date edits take.
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2099;
+
 QDate parseDate(const QString &option, const QString &text)
 {
     const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (text.size() != 10 || !d.isValid())
+    if (text.size() != 10 || !d.isValid() || d.year() < kFirstYear || d.year() > kLastYear)
         throw UsageError{QStringLiteral("Data inválida em %1: \"%2\" (use AAAA-MM-DD).").arg(option, text)};
     return d;
 }
 
+// A threshold as the window's numeric edit takes it: digits with at most two decimals (point
+// or comma). Above 100 is refused later, with the window's message.
 double parsePercent(const QString &option, const QString &text)
 {
     QString t = text.trimmed();
@@ -112,6 +119,10 @@ double parsePercent(const QString &option, const QString &text)
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v) || t.isEmpty())
         throw UsageError{QStringLiteral("Valor não numérico em %1: \"%2\".").arg(option, text)};
+    static const QRegularExpression plain(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{0,2})?$"));
+    if (!plain.match(t).hasMatch())
+        throw UsageError{QStringLiteral("Valor inválido em %1: \"%2\" (use de 0 a 100, com até duas casas decimais).")
+                             .arg(option, text)};
     return v;
 }
 
@@ -214,16 +225,30 @@ QString csvNumber(double v)
     return text;
 }
 
+// A text that a spreadsheet would take for a formula starts with one of these; it is written
+// after an apostrophe, which the spreadsheet takes as "this is text" (OWASP's rule for CSV).
+bool looksLikeFormula(const QString &text)
+{
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && starts.contains(text.front());
+}
+
 QString csvField(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return QString();
     QString text;
-    if (v.typeId() == QMetaType::Double)
+    bool quote = false;
+    if (v.typeId() == QMetaType::Double) {
         text = csvNumber(v.toDouble());
-    else
+    } else {
         text = v.toString();
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))
+        if (v.typeId() == QMetaType::QString && looksLikeFormula(text)) {
+            text.prepend(QLatin1Char('\''));
+            quote = true;
+        }
+    }
+    if (quote || text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))
         || text.contains(QLatin1Char('\r'))) {
         text.replace(QLatin1String("\""), QLatin1String("\"\""));
         text = QLatin1Char('"') + text + QLatin1Char('"');

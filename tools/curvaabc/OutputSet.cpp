@@ -1,4 +1,5 @@
 #include "OutputSet.h"
+#include "FileNames.h"
 
 #include "app/FileErrors.h"
 
@@ -11,9 +12,14 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,16 +33,96 @@ struct OutputSet::Identity {
     bool operator==(const Identity &) const = default;
 };
 
+namespace {
+
+// The staging files of every output set, for the signal handler. Changed only with the three
+// signals blocked on the thread that handles them; the handler passes a signal that another
+// thread got on to that thread, so it never reads the list halfway through a change.
+std::vector<QByteArray> g_staging;
+pthread_t g_signalThread;
+bool g_handling = false;
+
+void onSignal(int signal)
+{
+    if (!pthread_equal(pthread_self(), g_signalThread)) {
+        pthread_kill(g_signalThread, signal);
+        return;
+    }
+    for (const QByteArray &file : g_staging)
+        ::unlink(file.constData());
+    _exit(128 + signal);
+}
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds SIGINT, SIGTERM and SIGHUP back on this thread while it lives.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : kCleanupSignals)
+            sigaddset(&set, signal);
+        pthread_sigmask(SIG_BLOCK, &set, &m_previous);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+void registerStaging(const QByteArray &file)
+{
+    SignalsHeld held;
+    g_staging.push_back(file);
+}
+
+void unregisterStaging(const QByteArray &file)
+{
+    SignalsHeld held;
+    for (auto it = g_staging.begin(); it != g_staging.end(); ++it) {
+        if (*it == file) {
+            g_staging.erase(it);
+            return;
+        }
+    }
+}
+
+int systemRename(const char *from, const char *to, unsigned flags)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+OutputSet::RenameFunction &renameSeam()
+{
+    static OutputSet::RenameFunction seam = systemRename;
+    return seam;
+}
+
+} // namespace
+
 struct OutputSet::Output {
     enum Kind { Replace, Stream, StandardOutput };
     QString option;
     QString path;
+    QByteArray pathBytes;
     Kind kind = Replace;
-    QString target; // the file a replacement renames onto: a link's target, like a save-file
+    QByteArray target; // the file a replacement renames onto: a link's target, like a save-file
     std::optional<Identity> identity;
     mode_t mode = 0666;
     bool modeOfExisting = false;
     std::unique_ptr<QTemporaryFile> staging;
+    QByteArray stagingBytes;
+
+    ~Output()
+    {
+        staging.reset(); // removes the file, unless it was delivered
+        if (!stagingBytes.isEmpty())
+            unregisterStaging(stagingBytes);
+    }
 };
 
 namespace {
@@ -52,15 +138,30 @@ namespace {
     throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, path, device, error));
 }
 
-std::optional<OutputSet::Identity> identityOf(const QString &path)
+// The folder and the name of a path, as bytes ("." for a bare name).
+std::pair<QByteArray, QByteArray> folderAndName(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArray("."), path};
+    return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+std::optional<OutputSet::Identity> identityOf(const QByteArray &path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+    if (::stat(path.constData(), &st) == 0)
         return OutputSet::Identity{st.st_dev, st.st_ino, {}};
-    const QFileInfo info(path);
-    if (info.fileName().isEmpty() || ::stat(QFile::encodeName(info.absolutePath()).constData(), &st) != 0)
+    const auto [folder, name] = folderAndName(path);
+    if (name.isEmpty() || name == "." || name == ".." || ::stat(folder.constData(), &st) != 0)
         return std::nullopt;
-    return OutputSet::Identity{st.st_dev, st.st_ino, QFile::encodeName(info.fileName())};
+    return OutputSet::Identity{st.st_dev, st.st_ino, name};
+}
+
+QByteArray realPath(const QByteArray &path)
+{
+    std::unique_ptr<char, void (*)(void *)> resolved(::realpath(path.constData(), nullptr), std::free);
+    return resolved ? QByteArray(resolved.get()) : path;
 }
 
 bool writeAll(int fd, const char *data, qint64 size)
@@ -88,7 +189,7 @@ void OutputSet::Protect(const QStringList &files)
 {
     for (const QString &file : files) {
         for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
-            const std::optional<Identity> id = identityOf(file + QLatin1String(suffix));
+            const std::optional<Identity> id = identityOf(FileNameBytes(file) + suffix);
             if (!id)
                 continue;
             for (const auto &out : m_outputs)
@@ -110,7 +211,8 @@ void OutputSet::Add(const QString &option, const QString &path)
     auto out = std::make_unique<Output>();
     out->option = option;
     out->path = path;
-    out->target = path;
+    out->pathBytes = FileNameBytes(path);
+    out->target = out->pathBytes;
     struct stat st;
     if (path == QLatin1String("-")) {
         if (!m_standardOutput)
@@ -118,13 +220,13 @@ void OutputSet::Add(const QString &option, const QString &path)
         out->kind = Output::StandardOutput;
         if (::fstat(STDOUT_FILENO, &st) == 0)
             out->identity = Identity{st.st_dev, st.st_ino, {}};
-    } else if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+    } else if (::stat(out->pathBytes.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw OutputRefused(QStringLiteral("%1 é uma pasta; informe um arquivo em %2.").arg(path, option).toStdString());
         if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
             out->kind = Output::Stream;
         } else if (S_ISREG(st.st_mode)) {
-            out->target = QFileInfo(path).canonicalFilePath();
+            out->target = realPath(out->pathBytes);
             out->mode = st.st_mode & 07777;
             out->modeOfExisting = true;
         } else {
@@ -135,7 +237,7 @@ void OutputSet::Add(const QString &option, const QString &path)
         }
         out->identity = Identity{st.st_dev, st.st_ino, {}};
     } else if (errno == ENOENT) {
-        out->identity = identityOf(path);
+        out->identity = identityOf(out->pathBytes);
     } else {
         failWriting(path, errno);
     }
@@ -153,15 +255,25 @@ void OutputSet::Add(const QString &option, const QString &path)
                                         .toStdString());
     }
 
-    // a replacement is staged beside its target so that the rename stays on one file system
-    const QString pattern = out->kind == Output::Replace
-        ? QFileInfo(out->target).absoluteDir().filePath(QLatin1Char('.') + QFileInfo(out->target).fileName()
-                                                        + QLatin1String(".XXXXXX"))
-        : QDir::temp().filePath(QStringLiteral("curvaabc.XXXXXX"));
-    out->staging = std::make_unique<QTemporaryFile>(pattern);
-    errno = 0;
-    if (!out->staging->open())
-        failWriting(path, *out->staging, errno);
+    // A replacement is staged beside its target so that the rename stays on one file system;
+    // the writers get the staging file by a name Qt can spell, so its name shows a byte that is
+    // not UTF-8 as '_'.
+    QString pattern = QDir::temp().filePath(QStringLiteral("curvaabc.XXXXXX"));
+    if (out->kind == Output::Replace) {
+        const auto [folder, name] = folderAndName(out->target);
+        pattern = QDir(FileNameText(folder)).filePath(QLatin1Char('.') + FileNameShown(FileNameText(name))
+                                                      + QLatin1String(".XXXXXX"));
+    }
+    {
+        // a signal between making the file and listing it would leave it behind
+        SignalsHeld held;
+        out->staging = std::make_unique<QTemporaryFile>(pattern);
+        errno = 0;
+        if (!out->staging->open())
+            failWriting(path, *out->staging, errno);
+        out->stagingBytes = QFile::encodeName(out->staging->fileName());
+        registerStaging(out->stagingBytes);
+    }
     out->staging->close();
     m_outputs.push_back(std::move(out));
 }
@@ -224,7 +336,7 @@ void OutputSet::Commit()
                 failWriting(out->path, *file, errno);
             continue;
         }
-        const int fd = ::open(QFile::encodeName(out->path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        const int fd = ::open(out->pathBytes.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             failWriting(out->path, errno);
         bool ok = true;
@@ -239,25 +351,135 @@ void OutputSet::Commit()
             failWriting(out->path, error);
     }
 
+    commitReplacements();
+    m_committed = true;
+}
+
+// Every regular file is exchanged with its staging file, so that until the last one is through
+// the staging files hold what was there before, and a failure exchanges them back. A target
+// that does not exist yet is renamed onto without replacing (undone by removing it); on a file
+// system that cannot exchange, the old file is kept under a name of its own (a second link, or
+// a copy) until every rename is through.
+void OutputSet::commitReplacements()
+{
+    struct Done {
+        Output *out;
+        enum { Exchanged, Created, Replaced } how;
+        QByteArray kept; // Replaced: the old file's other name
+    };
+    std::vector<Done> done;
+    const RenameFunction &rename = renameSeam();
+    SignalsHeld held;
+
+    auto undo = [&done, &rename] {
+        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+            const QByteArray &staged = it->out->stagingBytes;
+            if (it->how == Done::Exchanged)
+                rename(staged.constData(), it->out->target.constData(), RENAME_EXCHANGE);
+            else if (it->how == Done::Created)
+                ::unlink(it->out->target.constData());
+            else if (rename(it->kept.constData(), it->out->target.constData(), 0) != 0)
+                ::unlink(it->kept.constData());
+        }
+    };
+    auto fail = [&undo](const Output &out, int error) {
+        undo();
+        failWriting(out.path, error);
+    };
+
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    std::vector<QString> renamed;
+    for (const auto &out : m_outputs) {
+        const mode_t mode = out->modeOfExisting ? out->mode : (0666 & ~mask);
+        if (out->kind == Output::Replace && ::chmod(out->stagingBytes.constData(), mode) != 0)
+            failWriting(out->path, errno);
+    }
+    auto unsupported = [](int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; };
     for (const auto &out : m_outputs) {
         if (out->kind != Output::Replace)
             continue;
-        const QByteArray staged = QFile::encodeName(out->staging->fileName());
-        const QByteArray target = QFile::encodeName(out->target);
-        const mode_t mode = out->modeOfExisting ? out->mode : (0666 & ~mask);
-        if (::chmod(staged.constData(), mode) != 0 || ::rename(staged.constData(), target.constData()) != 0) {
-            const int error = errno;
-            for (const QString &done : renamed)
-                QFile::remove(done);
-            failWriting(out->path, error);
+        const char *staged = out->stagingBytes.constData();
+        const char *target = out->target.constData();
+        if (rename(staged, target, RENAME_EXCHANGE) == 0) {
+            // a folder put in the file's place meanwhile is not replaced, as a rename would not
+            struct stat st;
+            if (::lstat(staged, &st) == 0 && S_ISDIR(st.st_mode)) {
+                rename(staged, target, RENAME_EXCHANGE);
+                fail(*out, EISDIR);
+            }
+            done.push_back({out.get(), Done::Exchanged, {}});
+            continue;
         }
-        out->staging->setAutoRemove(false);
-        renamed.push_back(out->target);
+        bool exists = errno != ENOENT;
+        if (exists && !unsupported(errno))
+            fail(*out, errno);
+        if (exists) {
+            // no exchange here: the old file keeps a name of its own until every rename is through
+            const QByteArray kept = out->stagingBytes + ".old";
+            registerStaging(kept);
+            if (::link(target, kept.constData()) != 0) {
+                const int error = errno;
+                exists = error != ENOENT;
+                if (exists && !QFile::copy(FileNameText(out->target), FileNameText(kept))) {
+                    unregisterStaging(kept);
+                    fail(*out, error);
+                }
+            }
+            if (exists) {
+                if (rename(staged, target, 0) != 0) {
+                    const int error = errno;
+                    ::unlink(kept.constData());
+                    unregisterStaging(kept);
+                    fail(*out, error);
+                }
+                done.push_back({out.get(), Done::Replaced, kept});
+                continue;
+            }
+            unregisterStaging(kept);
+        }
+        // a new file: never over one that appeared meanwhile, where the file system can tell
+        int renamed = rename(staged, target, RENAME_NOREPLACE);
+        if (renamed != 0 && unsupported(errno))
+            renamed = rename(staged, target, 0);
+        if (renamed != 0)
+            fail(*out, errno);
+        done.push_back({out.get(), Done::Created, {}});
     }
-    m_committed = true;
+    // Every file is through: what the staging names hold now is the past.
+    for (const Done &d : done) {
+        if (d.how == Done::Exchanged)
+            d.out->staging->remove();
+        else
+            d.out->staging->setAutoRemove(false);
+        if (d.how == Done::Replaced) {
+            ::unlink(d.kept.constData());
+            unregisterStaging(d.kept);
+        }
+    }
+}
+
+void OutputSet::SetRenameSeam(RenameFunction rename)
+{
+    renameSeam() = rename ? std::move(rename) : RenameFunction(systemRename);
+}
+
+void RemoveStagingFilesOnSignals()
+{
+    if (g_handling)
+        return;
+    g_handling = true;
+    g_signalThread = pthread_self();
+    for (int signal : kCleanupSignals) {
+        struct sigaction previous;
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue; // started with it ignored (nohup, a background job): it stays so
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        for (int other : kCleanupSignals)
+            sigaddset(&action.sa_mask, other);
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 QStringList DatabaseFiles(sqlite3 *handle)

@@ -6,12 +6,15 @@
 // replaced atomically (its staging file sits next to it and is renamed over it); a FIFO, a
 // character device or "-" (standard output) is written into directly, since replacing it would
 // destroy it. An output set destroyed before Commit, or whose Commit fails, leaves none of its
-// files behind. Outputs are compared by file identity (device and inode, or the folder's identity
-// and the name for a file that does not exist yet), never by their spelling.
+// files behind, and every file that was there before as it was. Outputs are compared by file
+// identity (device and inode, or the folder's identity and the name for a file that does not
+// exist yet), never by their spelling. Paths are file names as FileNameText gives them, so a
+// name that is not UTF-8 keeps its bytes.
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -47,8 +50,14 @@ public:
     bool WritesStandardOutput() const;
 
     // Delivers every output. Throws std::runtime_error naming the output that failed; the
-    // outputs written in this run are then removed.
+    // regular files are then as they were before (replaced ones restored, new ones removed).
+    // SIGINT, SIGTERM and SIGHUP wait while the files are being exchanged.
     void Commit();
+
+    // The rename the commit uses, with renameat2's flags (0, RENAME_NOREPLACE or
+    // RENAME_EXCHANGE); returns 0 or -1 with errno set. Tests make it fail; empty restores it.
+    using RenameFunction = std::function<int(const char *from, const char *to, unsigned flags)>;
+    static void SetRenameSeam(RenameFunction rename);
 
     struct Identity;
 
@@ -59,7 +68,13 @@ private:
     QIODevice *m_standardOutput;
     bool m_committed = false;
     const Output &output(const QString &option) const;
+    void commitReplacements();
 };
+
+// On SIGINT, SIGTERM and SIGHUP (unless the process was started with the signal ignored), the
+// staging files of every output set of the process are removed and the process exits with
+// 128 + the signal number. Call once, from the thread that uses the output sets.
+void RemoveStagingFilesOnSignals();
 
 // The files of every database attached to an open connection (none for in-memory ones).
 QStringList DatabaseFiles(sqlite3 *handle);

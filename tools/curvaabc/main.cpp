@@ -1,4 +1,6 @@
 #include "CurvaAbcTool.h"
+#include "FileNames.h"
+#include "OutputSet.h"
 
 #include "hostdb/HostDatabase.h"
 
@@ -19,6 +21,8 @@ int main(int argc, char *argv[])
     // a reader of a FIFO or a pipe that goes away is a failed output, not a killed process that
     // leaves its staging files behind
     std::signal(SIGPIPE, SIG_IGN);
+    // an interrupted run takes its staging files with it
+    curvaabc::RemoveStagingFilesOnSignals();
     // Viewing an archive opens the preview window, which needs widgets.
     bool view = false;
     for (int i = 1; i < argc; ++i)
@@ -27,7 +31,9 @@ int main(int argc, char *argv[])
         view ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    // the arguments Qt left, file names with their bytes as the shell gave them
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << curvaabc::FileNameText(QByteArray(argv[i]));
     return curvaabc::Run(args, out, err);
 }

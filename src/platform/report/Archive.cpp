@@ -10,8 +10,12 @@
 #include <QSaveFile>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace report {
 
@@ -22,6 +26,7 @@ constexpr qsizetype kHeaderSize = 8 + 2 + 4;
 // Far beyond any paper: a measure outside it is a damaged file, not a page.
 constexpr double kMaxMm = 100000.0;
 constexpr int kMaxImageSide = 20000;
+constexpr qsizetype kTrailerSize = 4;
 
 enum : quint8 { kText = 0, kLine = 1, kImage = 2, kCheckBox = 3, kChart = 4 };
 
@@ -41,7 +46,16 @@ public:
         u32(quint32(b.size()));
         m_out.append(b);
     }
-    void str(const QString &s) { bytes(s.toUtf8()); }
+    void str(const QString &s)
+    {
+        const QByteArray utf8 = s.toUtf8();
+        if (utf8.size() > kMaxArchiveText)
+            throw EReportError(QStringLiteral("O relatório tem um texto de %1 bytes, maior do que cabe numa página de um "
+                                              "arquivo de relatório (até %2 bytes).")
+                                   .arg(utf8.size())
+                                   .arg(kMaxArchiveText));
+        bytes(utf8);
+    }
     QByteArray &data() { return m_out; }
 
 private:
@@ -86,7 +100,13 @@ public:
         m_p += n;
         return out;
     }
-    QString str() { return QString::fromUtf8(bytes()); }
+    QString str()
+    {
+        const QByteArray utf8 = bytes();
+        if (utf8.size() > kMaxArchiveText)
+            throw Damaged{};
+        return QString::fromUtf8(utf8);
+    }
     // A count of things each at least `minimum` bytes long must fit in what is left.
     quint32 count(qsizetype minimum)
     {
@@ -242,6 +262,11 @@ QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<
     }
     writeOutline(body, outline, 0);
 
+    if (body.data().size() > kMaxArchiveBytes - kHeaderSize - kTrailerSize)
+        throw EReportError(QStringLiteral("O relatório tem %1 bytes de páginas, mais do que um arquivo de relatório "
+                                          "pode guardar (%2 bytes).")
+                               .arg(body.data().size())
+                               .arg(kMaxArchiveBytes - kHeaderSize - kTrailerSize));
     Writer file;
     file.data().append(kMagic, sizeof kMagic);
     file.u16(kArchiveVersion);
@@ -467,14 +492,22 @@ QByteArray ArchiveOf(const TArchivedReport &archive)
 void WriteArchive(const TDocument &document, const QString &fileName) { save(ArchiveOf(document), fileName); }
 void WriteArchive(const TArchivedReport &archive, const QString &fileName) { save(ArchiveOf(archive), fileName); }
 
-std::shared_ptr<TArchivedReport> ParseArchive(const QByteArray &bytes, const QString &fileName)
+namespace {
+
+QString damagedMessage(const QString &fileName)
 {
-    const QString damaged = QStringLiteral("O arquivo de relatório \"%1\" está danificado ou incompleto.").arg(fileName);
-    if (bytes.size() < qsizetype(sizeof kMagic) || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0)
+    return QStringLiteral("O arquivo de relatório \"%1\" está danificado ou incompleto.").arg(fileName);
+}
+
+// The header's checks, on its first `available` bytes, for a file of `total` bytes; returns the
+// body's length. The declared length is held against the bytes the file has before any body is read.
+quint32 checkHeader(const char *data, qsizetype available, qint64 total, const QString &fileName)
+{
+    if (available < qsizetype(sizeof kMagic) || std::memcmp(data, kMagic, sizeof kMagic) != 0)
         throw EReportError(QStringLiteral("O arquivo \"%1\" não é um arquivo de relatório.").arg(fileName));
-    if (bytes.size() < kHeaderSize)
-        throw EReportError(damaged);
-    Reader header(bytes.constData() + sizeof kMagic, kHeaderSize - qsizetype(sizeof kMagic));
+    if (available < kHeaderSize)
+        throw EReportError(damagedMessage(fileName));
+    Reader header(data + sizeof kMagic, kHeaderSize - qsizetype(sizeof kMagic));
     const quint16 version = header.u16();
     const quint32 length = header.u32();
     if (version > kArchiveVersion)
@@ -483,27 +516,68 @@ std::shared_ptr<TArchivedReport> ParseArchive(const QByteArray &bytes, const QSt
                                .arg(fileName)
                                .arg(version)
                                .arg(kArchiveVersion));
-    if (version == 0 || bytes.size() - kHeaderSize != qsizetype(length) + 4)
-        throw EReportError(damaged);
+    if (version == 0 || total - kHeaderSize != qint64(length) + kTrailerSize)
+        throw EReportError(damagedMessage(fileName));
+    return length;
+}
+
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() { ::close(fd); }
+};
+
+} // namespace
+
+std::shared_ptr<TArchivedReport> ParseArchive(const QByteArray &bytes, const QString &fileName)
+{
+    const quint32 length = checkHeader(bytes.constData(), bytes.size(), bytes.size(), fileName);
     const char *body = bytes.constData() + kHeaderSize;
-    Reader trailer(body + length, 4);
+    Reader trailer(body + length, kTrailerSize);
     if (trailer.u32() != Crc32(body, qsizetype(length)))
-        throw EReportError(damaged);
+        throw EReportError(damagedMessage(fileName));
     try {
         Reader in(body, qsizetype(length));
         return parseBody(in);
     } catch (const Damaged &) {
-        throw EReportError(damaged);
+        throw EReportError(damagedMessage(fileName));
     }
 }
 
 std::shared_ptr<TArchivedReport> ReadArchive(const QString &fileName)
 {
-    QFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        FailFile(app::TFileAccess::Read, fileName, file, errno);
-    return ParseArchive(file.readAll(), fileName);
+    // Without blocking, so that a FIFO is refused instead of waited for.
+    const FileDescriptor file{::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    struct stat st;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
+        throw EReportFileError(app::TFileFailure(app::TFileAccess::Read, fileName, errno));
+    if (!S_ISREG(st.st_mode))
+        throw EReportError(QStringLiteral("\"%1\" não é um arquivo comum; informe um arquivo de relatório.").arg(fileName));
+    if (st.st_size > kMaxArchiveBytes)
+        throw EReportError(QStringLiteral("O arquivo \"%1\" tem %2 bytes, mais do que um arquivo de relatório pode ter "
+                                          "(%3 bytes).")
+                               .arg(fileName)
+                               .arg(qint64(st.st_size))
+                               .arg(kMaxArchiveBytes));
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    auto readUpTo = [&](qsizetype until) {
+        while (got < until) {
+            const ssize_t n = ::read(file.fd, bytes.data() + got, size_t(until - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw EReportFileError(app::TFileFailure(app::TFileAccess::Read, fileName, errno));
+            if (n == 0)
+                break; // the file got shorter: its checks below refuse it
+            got += n;
+        }
+    };
+    readUpTo(std::min(kHeaderSize, bytes.size()));
+    checkHeader(bytes.constData(), got, bytes.size(), fileName);
+    readUpTo(bytes.size());
+    if (got != bytes.size())
+        throw EReportError(damagedMessage(fileName));
+    return ParseArchive(bytes, fileName);
 }
 
 } // namespace report

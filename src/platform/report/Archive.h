@@ -48,6 +48,11 @@ namespace report {
 class TDocument;
 
 inline constexpr quint16 kArchiveVersion = 1;
+// The largest archive the writer makes and the reader opens (1 GiB, tens of thousands of pages),
+// and the longest string in one (64 KiB of UTF-8: more than a page covered in 6-point type holds).
+// A report beyond them is refused when written, a file beyond them when read.
+inline constexpr qint64 kMaxArchiveBytes = qint64(1) << 30;
+inline constexpr qsizetype kMaxArchiveText = 64 * 1024;
 
 // An archive opened for viewing: pages that paint as they were printed.
 class TArchivedReport : public TPageSource {
@@ -69,12 +74,14 @@ public:
 
 QByteArray ArchiveOf(const TDocument &document);
 QByteArray ArchiveOf(const TArchivedReport &archive);
-// Throws EReportError when the file cannot be written.
+// Throws EReportError when the file cannot be written, or the report is beyond what an archive holds.
 void WriteArchive(const TDocument &document, const QString &fileName);
 void WriteArchive(const TArchivedReport &archive, const QString &fileName);
 
-// Throws EReportError with a message for the user: a file that cannot be read, that is not an
-// archive, that a newer version wrote, or that is damaged or incomplete.
+// Throws EReportError with a message for the user: a file that cannot be read, that is not a
+// regular file (a FIFO is refused, not waited for), that is larger than any archive, that is not
+// an archive, that a newer version wrote, or that is damaged or incomplete. Declared sizes are
+// checked against the bytes the file has before anything is read.
 std::shared_ptr<TArchivedReport> ReadArchive(const QString &fileName);
 // The same for bytes already read; fileName only names the file in the messages.
 std::shared_ptr<TArchivedReport> ParseArchive(const QByteArray &bytes, const QString &fileName);

@@ -38,12 +38,15 @@ private slots:
     void archiveReopensAsDrawn();
     void damagedArchives_data();
     void damagedArchives();
+    void archiveWriterRefusesTextsNoPageHolds();
     void printDialogOutputs_data();
     void printDialogOutputs();
     void printDialogFileFailures_data();
     void printDialogFileFailures();
 
 private:
+    static QByteArray withLongText(const QByteArray &archive);
+
     QTemporaryDir m_dir;
     std::unique_ptr<TMemoryPipeline> m_rows;
     std::unique_ptr<TReport> m_report;
@@ -312,6 +315,11 @@ void TestFormats::damagedArchives_data()
     QTest::newRow("version zero") << "zero" << damaged;
     QTest::newRow("not an archive") << "pdf" << QStringLiteral("não é um arquivo de relatório");
     QTest::newRow("empty file") << "empty" << QStringLiteral("não é um arquivo de relatório");
+    // a declared length the file holds, but more than any archive: refused before it is read
+    QTest::newRow("3 GiB with an archive's header") << "huge" << QStringLiteral("mais do que um arquivo de relatório pode ter");
+    QTest::newRow("a FIFO without a writer") << "fifo" << QStringLiteral("não é um arquivo comum");
+    QTest::newRow("an endless device") << "device" << QStringLiteral("não é um arquivo comum");
+    QTest::newRow("a text too large for any page") << "long text" << damaged;
 }
 
 void TestFormats::damagedArchives()
@@ -335,11 +343,29 @@ void TestFormats::damagedArchives()
         bytes = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
     else if (damage == QLatin1String("empty"))
         bytes.clear();
-    const QString file = m_dir.filePath(QStringLiteral("danificado.raf"));
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(bytes);
-    out.close();
+    else if (damage == QLatin1String("long text"))
+        bytes = withLongText(bytes);
+    QString file = m_dir.filePath(QStringLiteral("danificado.raf"));
+    QFile::remove(file);
+    if (damage == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else if (damage == QLatin1String("device")) {
+        file = QStringLiteral("/dev/zero");
+    } else {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (damage == QLatin1String("huge")) {
+            const qint64 size = qint64(3) << 30;
+            const quint32 length = quint32(size - 8 - 2 - 4 - 4);
+            for (int i = 0; i < 4; ++i)
+                bytes[10 + i] = char((length >> (8 * i)) & 0xff);
+            out.write(bytes.left(14));
+            QVERIFY(out.resize(size)); // sparse: no disk, and nothing to read
+        } else {
+            out.write(bytes);
+        }
+        out.close();
+    }
     try {
         ReadArchive(file);
         QFAIL("a damaged archive was read");
@@ -347,6 +373,52 @@ void TestFormats::damagedArchives()
         QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
         QVERIFY2(e.Message().contains(file), qPrintable(e.Message()));
     }
+}
+
+// The archive with its first text item's text replaced by one longer than any page holds,
+// length and checksum made right again: only the text's size is wrong.
+QByteArray TestFormats::withLongText(const QByteArray &archive)
+{
+    const QByteArray name = "Alfa";
+    QByteArray counted(4, '\0');
+    counted[0] = char(name.size());
+    const qsizetype at = archive.indexOf(counted + name);
+    if (at < 0)
+        return {};
+    QByteArray text(kMaxArchiveText + 1, 'x');
+    QByteArray body = archive.mid(14, archive.size() - 14 - 4);
+    const qsizetype inBody = at - 14;
+    QByteArray longer(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        longer[i] = char((quint32(text.size()) >> (8 * i)) & 0xff);
+    body.replace(inBody, 4 + name.size(), longer + text);
+    QByteArray out = archive.left(14);
+    for (int i = 0; i < 4; ++i)
+        out[10 + i] = char((quint32(body.size()) >> (8 * i)) & 0xff);
+    out += body;
+    const quint32 crc = Crc32(body.constData(), body.size());
+    for (int i = 0; i < 4; ++i)
+        out.append(char((crc >> (8 * i)) & 0xff));
+    return out;
+}
+
+// What the reader refuses, the writer does not make: a text longer than any page holds.
+void TestFormats::archiveWriterRefusesTextsNoPageHolds()
+{
+    TArchivedReport archive;
+    TDrawnItem item;
+    item.Kind = TDrawnKind::Text;
+    item.Box = QRectF(10, 10, 50, 5);
+    item.Text = QString(kMaxArchiveText + 1, u'x');
+    archive.Pages.push_back({item});
+    try {
+        ArchiveOf(archive);
+        QFAIL("an archive no reader would open was written");
+    } catch (const EReportError &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("maior do que cabe numa página")), qPrintable(e.Message()));
+    }
+    archive.Pages[0][0].Text.chop(1);
+    QCOMPARE(ParseArchive(ArchiveOf(archive), QStringLiteral("x.raf"))->Pages[0][0].Text.size(), kMaxArchiveText);
 }
 
 void TestFormats::printDialogOutputs_data()
