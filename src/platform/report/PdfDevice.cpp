@@ -455,7 +455,7 @@ void TPdfEngine::Close()
         return;
     finishPage();
     QByteArray resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
-    for (const Font *font : m_fontOrder) {
+    for (const auto &font : m_fontOrder) {
         if (!font->anyDrawn)
             continue; // only measured
         const int object = reserve();
@@ -521,26 +521,15 @@ TPdfEngine::Face &TPdfEngine::faceFor(const QFont &font)
 
 TPdfEngine::Font &TPdfEngine::makeFont(const QFont &font, const QString &key)
 {
-    auto it = m_fonts.find(key);
-    if (it != m_fonts.end())
-        return **it;
-    auto f = std::make_shared<Font>();
+    if (Font *f = m_fonts.value(key))
+        return *f;
     QFont design = font;
     design.setPixelSize(1000);
     design.setHintingPreference(QFont::PreferNoHinting);
     design.setKerning(false);
-    f->raw = QRawFont::fromFont(design);
-    f->bold = font.bold();
-    f->italic = font.italic();
-    f->resource = QStringLiteral("F%1").arg(m_fonts.size() + 1);
-    f->selector = "/" + f->resource.toLatin1() + ' ';
-    f->family = font.family();
-    const QByteArray maxp = f->raw.fontTable("maxp");
-    f->drawn.assign(maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 1, 0);
-    f->ascent = f->raw.ascent();
-    f->lineSpacing = f->raw.ascent() + f->raw.descent() + f->raw.leading();
-    m_fontOrder.push_back(f.get());
-    return **m_fonts.insert(key, std::move(f));
+    Font &f = fontOfRaw(QRawFont::fromFont(design));
+    m_fonts.insert(key, &f);
+    return f;
 }
 
 TPdfEngine::Glyph TPdfEngine::lookUp(Face &face, char32_t c)
@@ -695,24 +684,26 @@ int TPdfEngine::writeOutline(const std::vector<TOutlineNode> &nodes, int parent,
     return objects.front();
 }
 
+// One embedded font per face, however it was asked for (a family, the fallback, shaping).
 TPdfEngine::Font &TPdfEngine::fontOfRaw(const QRawFont &raw)
 {
-    for (Font *f : m_fontOrder)
-        if (f->raw.familyName() == raw.familyName() && f->raw.styleName() == raw.styleName() && f->raw.weight() == raw.weight() &&
-            f->raw.style() == raw.style())
+    for (const auto &f : m_fontOrder)
+        if (f->raw.familyName() == raw.familyName() && f->raw.styleName() == raw.styleName() &&
+            f->raw.weight() == raw.weight() && f->raw.style() == raw.style())
             return *f;
-    QFont font(raw.familyName());
-    font.setStyleName(raw.styleName());
-    font.setWeight(QFont::Weight(raw.weight()));
-    font.setStyle(raw.style());
-    Font &f = makeFont(font, QStringLiteral("raw:") + raw.familyName() + u':' + raw.styleName());
-    if (f.raw.familyName() != raw.familyName()) { // the font database found another face: take the one shaped with
-        f.raw = raw;
-        f.raw.setPixelSize(1000);
-        const QByteArray maxp = f.raw.fontTable("maxp");
-        f.drawn.assign(maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 1, 0);
-    }
-    return f;
+    auto f = std::make_unique<Font>();
+    f->raw = raw;
+    f->raw.setPixelSize(1000);
+    f->bold = raw.weight() >= QFont::DemiBold;
+    f->italic = raw.style() != QFont::StyleNormal;
+    f->resource = QStringLiteral("F%1").arg(m_fontOrder.size() + 1);
+    f->selector = "/" + f->resource.toLatin1() + ' ';
+    const QByteArray maxp = f->raw.fontTable("maxp");
+    f->drawn.assign(maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 1, 0);
+    f->ascent = f->raw.ascent();
+    f->lineSpacing = f->raw.ascent() + f->raw.descent() + f->raw.leading();
+    m_fontOrder.push_back(std::move(f));
+    return *m_fontOrder.back();
 }
 
 TPdfEngine::Shaped TPdfEngine::shape(const QFont &font, const QString &text)

@@ -58,7 +58,6 @@ private:
     struct Font {
         QString resource;
         QByteArray selector; // "/F1 "
-        QString family;
         QRawFont raw; // at 1000 pixels: advances in thousandths of the em
         double ascent = 0;
         double lineSpacing = 0;
@@ -125,9 +124,9 @@ private:
     int m_resourcesObject = 0;
     QByteArray m_content;
     bool m_pageOpen = false;
-    QHash<QString, std::shared_ptr<Font>> m_fonts; // by family and style
+    QHash<QString, Font *> m_fonts; // by family and style as asked for
     std::vector<std::unique_ptr<Face>> m_faces; // a report has few: looked through in turn
-    std::vector<Font *> m_fontOrder;            // as created: resources and file in a stable order
+    std::vector<std::unique_ptr<Font>> m_fontOrder; // one per face, as created: a stable order
     QHash<qint64, std::pair<QByteArray, int>> m_images; // by cache key: resource name, object
     QPen m_pen;
     QBrush m_brush;
