@@ -140,8 +140,10 @@ std::vector<int> rightEdges(const TReportTable &table, const TRtfSettings &setti
             natural[c] = std::max(natural[c], measure(*longest[c]));
         if (natural[c] < 0)
             natural[c] = widths[c];
-        // a column of words that wraps still holds its headings whole, and so does any other
-        least[c] = words[c] ? std::min(least[c], natural[c]) : natural[c];
+        // a column of words that wraps still holds its headings whole and a few words a line;
+        // any other column holds its texts whole
+        constexpr double kFewWordsMm = 15;
+        least[c] = words[c] ? std::min(std::max(least[c], kFewWordsMm), natural[c]) : natural[c];
     }
     auto total = [](const std::vector<double> &w) { return std::accumulate(w.begin(), w.end(), 0.0); };
     const double available = printableWidth - (columns.empty() ? 0.0 : columns[0].Left);
