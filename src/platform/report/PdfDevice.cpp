@@ -513,8 +513,20 @@ TPdfEngine::Face &TPdfEngine::faceFor(const QFont &font)
     face->bold = bold;
     face->italic = italic;
     face->font = &makeFont(font, family + (bold ? u'B' : u'-') + (italic ? u'I' : u'-'));
-    for (char32_t c = 0; c < 256; ++c)
-        face->latin[c] = lookUp(*face, c);
+    // Latin-1 at once; only what the font lacks is looked up one by one.
+    QString latin;
+    for (char16_t c = 0x20; c < 0x100; ++c)
+        latin += QChar(c);
+    const QList<quint32> indexes = face->font->raw.glyphIndexesForString(latin);
+    const QList<QPointF> advances = face->font->raw.advancesForGlyphIndexes(indexes, QRawFont::UseDesignMetrics);
+    for (char32_t c = 0; c < 256; ++c) {
+        const qsizetype i = qsizetype(c) - 0x20;
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        if (!control && i < indexes.size() && i < advances.size() && indexes[i])
+            face->latin[c] = {face->font, indexes[i], advances[i].x()};
+        else
+            face->latin[c] = lookUp(*face, c);
+    }
     m_faces.push_back(std::move(face));
     return *m_faces.back();
 }
