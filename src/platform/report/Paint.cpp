@@ -55,8 +55,11 @@ public:
         const QFontMetricsF &fm = metricsFor(e);
         m_p.setFont(m_font);
         m_p.setPen(e.Color);
+        // Which glyphs fit is decided on the layout's own measure, the same for every such
+        // device: a screen's whole-pixel font sizes must not cut a text that fits on paper.
         eachLine(e, box, text, fm.ascent(), fm.lineSpacing(),
                  [&fm](const QString &line) { return fm.horizontalAdvance(line); },
+                 [this, &e](const QString &part) { return TextWidthMm(e.Font, part) * m_sx; },
                  [this](const QPointF &at, const QString &line) { m_p.drawText(at, line); });
     }
 
@@ -169,8 +172,9 @@ private:
     void pdfText(const TDrawnItem &e, const QRectF &box, const QString &text)
     {
         const QTransform &world = m_p.worldTransform();
-        eachLine(e, box, text, m_pdf->Ascent(e.Font), m_pdf->LineSpacing(e.Font),
-                 [this, &e](const QString &line) { return m_pdf->TextWidth(e.Font, line); },
+        // Here the fit is measured exactly as the text is drawn: the file's own glyph widths.
+        const auto width = [this, &e](const QString &line) { return m_pdf->TextWidth(e.Font, line); };
+        eachLine(e, box, text, m_pdf->Ascent(e.Font), m_pdf->LineSpacing(e.Font), width, width,
                  [this, &e, &world](const QPointF &at, const QString &line) {
                      m_pdf->DrawText(world.map(at), line, e.Font, e.Color);
                  });
@@ -179,10 +183,11 @@ private:
     // Places each line of the text in the box by the element's alignment, one line spacing
     // below the other. A line wider than the box keeps only the glyphs that fit (the start of
     // the text, or its end when right-aligned), so no text runs over its neighbours; wrapped
-    // lines already fit.
-    template <class Width, class Draw>
+    // lines already fit. `width` is the device's advance of a line, `fitWidth` the measure
+    // (in device units) that decides which glyphs fit.
+    template <class Width, class FitWidth, class Draw>
     void eachLine(const TDrawnItem &e, const QRectF &box, const QString &text, double ascent, double spacing,
-                  Width width, Draw draw) const
+                  Width width, FitWidth fitWidth, Draw draw) const
     {
         const double slack = kFitSlackMm * m_sx;
         double baseline = box.top() + ascent;
@@ -193,13 +198,10 @@ private:
                 end = text.size();
             QString line = text.mid(start, end - start);
             double advance = width(line);
-            // Which glyphs fit is decided on the layout's own measure, the same for every device:
-            // a screen's whole-pixel font sizes must not cut a text that fits on paper. (The
-            // device's measure only spares the lookup for a line far inside its box.)
+            // (The device's measure only spares the fitting measure for a line far inside its box.)
             const double available = box.width() + slack;
-            if (advance > available * 0.9 && TextWidthMm(e.Font, line) * m_sx > available) {
-                line = fitted(line, available / m_sx, e.Alignment == TAlignment::Right,
-                              [&e](const QString &part) { return TextWidthMm(e.Font, part); });
+            if (advance > available * 0.9 && fitWidth(line) > available) {
+                line = fitted(line, available, e.Alignment == TAlignment::Right, fitWidth);
                 advance = width(line);
             }
             double x = box.left();

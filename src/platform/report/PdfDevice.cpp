@@ -8,12 +8,15 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QTextItem>
+#include <QTextLayout>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace report {
@@ -22,25 +25,128 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
-// The characters of the ANSI code page between 0x80 and 0x9F; the rest is Latin-1.
-constexpr char16_t kAnsiHigh[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+// Characters are drawn from this font when the one chosen has no glyph for them.
+const QString kFallbackFamily = QStringLiteral("DejaVu Sans");
 
-char16_t unicodeOf(int code)
+// The subsets built in this process, by font and glyphs: rebuilding and compressing a font file
+// costs more than a hundred pages. Bounded: the oldest give way.
+class SubsetCache {
+public:
+    struct File {
+        QByteArray compressed;
+        qsizetype length = 0;
+    };
+    template <class Build>
+    File get(const QByteArray &key, Build build)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_files.find(key);
+            if (it != m_files.end())
+                return *it;
+        }
+        File file = build();
+        std::lock_guard lock(m_mutex);
+        if (!m_files.contains(key)) {
+            while (m_order.size() >= kMaxFiles) {
+                m_files.remove(m_order.front());
+                m_order.pop_front();
+            }
+            m_files.insert(key, file);
+            m_order.push_back(key);
+        }
+        return file;
+    }
+
+private:
+    static constexpr size_t kMaxFiles = 64;
+    std::mutex m_mutex;
+    QHash<QByteArray, File> m_files;
+    std::deque<QByteArray> m_order;
+};
+
+SubsetCache &subsetCache()
 {
-    return code >= 0x80 && code < 0xA0 ? kAnsiHigh[code - 0x80] : char16_t(code);
+    static SubsetCache cache;
+    return cache;
 }
 
-unsigned char ansiOf(QChar c)
+// A string of glyph numbers for Identity-H: two bytes each, as a literal string.
+void appendGlyph(QByteArray &out, quint32 glyph)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return static_cast<unsigned char>(u);
-    for (int i = 0; i < 32; ++i)
-        if (kAnsiHigh[i] == u && u != 0)
-            return static_cast<unsigned char>(0x80 + i);
-    return '?';
+    for (const char byte : {char(glyph >> 8), char(glyph & 0xFF)}) {
+        if (byte == '(' || byte == ')' || byte == '\\')
+            out += '\\';
+        if (byte == '\r') {
+            out += "\\r";
+            continue;
+        }
+        out += byte;
+    }
+}
+
+QByteArray hex4(quint32 value)
+{
+    return QByteArray::number(value, 16).rightJustified(4, '0').toUpper();
+}
+
+// Whether a line needs shaping: a script written right to left, one whose letters join or
+// combine, combining accents, or a direction mark. Everything else is drawn glyph by glyph.
+bool needsShaping(const QString &text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x0300)
+            continue;
+        if ((u <= 0x036F) || (u >= 0x0590 && u < 0x1E00) || (u >= 0x200E && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) ||
+            (u >= 0x2066 && u <= 0x2069) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFE))
+            return true;
+    }
+    return false;
+}
+
+// The letters a shaped glyph may stand for besides the text's own: the presentation forms
+// (initial, medial, final, isolated, ligatures) of the letters, by the letter they decompose to.
+const QMultiHash<char32_t, char32_t> &presentationForms()
+{
+    static const QMultiHash<char32_t, char32_t> forms = [] {
+        QMultiHash<char32_t, char32_t> out;
+        for (const auto &[first, last] : {std::pair<char32_t, char32_t>{0xFB1D, 0xFDFF}, {0xFE70, 0xFEFE}})
+            for (char32_t form = first; form <= last; ++form)
+                if (const QString base = QChar::decomposition(form); !base.isEmpty())
+                    out.insert(base.front().unicode(), form);
+        return out;
+    }();
+    return forms;
+}
+
+// The ToUnicode map of a CID font: each glyph drawn to its character (UTF-16BE).
+QByteArray toUnicodeMap(const std::vector<char32_t> &drawn)
+{
+    std::vector<QByteArray> entries;
+    for (size_t glyph = 0; glyph < drawn.size(); ++glyph) {
+        if (!drawn[glyph])
+            continue;
+        const char32_t c = drawn[glyph];
+        QByteArray unicode;
+        if (c > 0xFFFF)
+            unicode = hex4(QChar::highSurrogate(c)) + hex4(QChar::lowSurrogate(c));
+        else
+            unicode = hex4(c);
+        entries.push_back('<' + hex4(quint32(glyph)) + "> <" + unicode + ">\n");
+    }
+    QByteArray out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                     "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    for (size_t i = 0; i < entries.size(); i += 100) {
+        const size_t n = std::min<size_t>(100, entries.size() - i);
+        out += QByteArray::number(qsizetype(n)) + " beginbfchar\n";
+        for (size_t k = i; k < i + n; ++k)
+            out += entries[k];
+        out += "endbfchar\n";
+    }
+    return out + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 }
 
 // Numbers with at most three decimals, without the cost of a general formatter.
@@ -351,12 +457,14 @@ void TPdfEngine::Close()
     if (!m_file.isOpen())
         return;
     finishPage();
-    for (const auto &font : std::as_const(m_fonts))
-        writeFont(*font);
-
     QByteArray resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
-    for (const auto &font : std::as_const(m_fonts))
-        resources += " /" + font->resource.toLatin1() + ' ' + QByteArray::number(font->object) + " 0 R";
+    for (const auto &font : m_fontOrder) {
+        if (!font->anyDrawn)
+            continue; // only measured
+        const int object = reserve();
+        writeFont(*font, object);
+        resources += " /" + font->resource.toLatin1() + ' ' + QByteArray::number(object) + " 0 R";
+    }
     resources += " >> /XObject <<";
     for (const auto &image : std::as_const(m_images))
         resources += " /" + image.first + ' ' + QByteArray::number(image.second) + " 0 R";
@@ -398,44 +506,92 @@ void TPdfEngine::Close()
         FailFile(app::TFileAccess::Write, m_file.fileName(), m_file, m_failed ? m_error : closing);
 }
 
-TPdfEngine::Font &TPdfEngine::fontFor(const QFont &font)
+TPdfEngine::Face &TPdfEngine::faceFor(const QFont &font)
 {
     const QString family = font.family();
     const bool bold = font.bold();
     const bool italic = font.italic();
-    for (Font *f : m_recent)
+    for (const auto &f : m_faces)
         if (f->bold == bold && f->italic == italic && f->family == family)
             return *f;
-    const QString key = font.family() + (font.bold() ? u'B' : u'-') + (font.italic() ? u'I' : u'-');
-    auto it = m_fonts.find(key);
-    if (it != m_fonts.end())
-        return **it;
-    auto f = std::make_shared<Font>();
+    auto face = std::make_unique<Face>();
+    face->family = family;
+    face->bold = bold;
+    face->italic = italic;
+    face->font = &makeFont(font, family + (bold ? u'B' : u'-') + (italic ? u'I' : u'-'));
+    // Latin-1 at once; only what the font lacks is looked up one by one.
+    QString latin;
+    for (char16_t c = 0x20; c < 0x100; ++c)
+        latin += QChar(c);
+    const QList<quint32> indexes = face->font->raw.glyphIndexesForString(latin);
+    const QList<QPointF> advances = face->font->raw.advancesForGlyphIndexes(indexes, QRawFont::UseDesignMetrics);
+    for (char32_t c = 0; c < 256; ++c) {
+        const qsizetype i = qsizetype(c) - 0x20;
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        if (!control && i < indexes.size() && i < advances.size() && indexes[i])
+            face->latin[c] = {face->font, indexes[i], advances[i].x()};
+        else
+            face->latin[c] = lookUp(*face, c);
+    }
+    m_faces.push_back(std::move(face));
+    return *m_faces.back();
+}
+
+TPdfEngine::Font &TPdfEngine::makeFont(const QFont &font, const QString &key)
+{
+    if (Font *f = m_fonts.value(key))
+        return *f;
     QFont design = font;
     design.setPixelSize(1000);
     design.setHintingPreference(QFont::PreferNoHinting);
     design.setKerning(false);
-    f->raw = QRawFont::fromFont(design);
-    f->bold = font.bold();
-    f->italic = font.italic();
-    f->object = reserve();
-    f->resource = QStringLiteral("F%1").arg(m_fonts.size() + 1);
-    f->selector = "/" + f->resource.toLatin1() + ' ';
-    f->family = family;
-    m_recent.push_back(f.get());
-    QString all;
-    for (int code = 0; code < 256; ++code)
-        all += QChar(unicodeOf(code) ? unicodeOf(code) : u'?');
-    const QList<quint32> glyphs = f->raw.glyphIndexesForString(all);
-    const QList<QPointF> advances = f->raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
-    for (int code = 0; code < 256 && code < advances.size(); ++code)
-        f->widths[size_t(code)] = advances[code].x();
-    f->ascent = f->raw.ascent();
-    f->lineSpacing = f->raw.ascent() + f->raw.descent() + f->raw.leading();
-    return **m_fonts.insert(key, std::move(f));
+    Font &f = fontOfRaw(QRawFont::fromFont(design));
+    m_fonts.insert(key, &f);
+    return f;
 }
 
-void TPdfEngine::writeFont(const Font &font)
+TPdfEngine::Glyph TPdfEngine::lookUp(Face &face, char32_t c)
+{
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+        return {face.font, 0, 0}; // control characters take no room and draw nothing
+    auto glyphIn = [c](Font &font) -> Glyph {
+        const bool wide = QChar::requiresSurrogates(c);
+        const QChar units[2] = {wide ? QChar(QChar::highSurrogate(c)) : QChar(char16_t(c)), QChar(QChar::lowSurrogate(c))};
+        quint32 indexes[2] = {0, 0};
+        int count = 2;
+        if (!font.raw.glyphIndexesForChars(units, wide ? 2 : 1, indexes, &count) || count < 1 || !indexes[0])
+            return {};
+        const quint32 index = indexes[0];
+        const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(QList<quint32>{index}, QRawFont::UseDesignMetrics);
+        return {&font, index, advances.isEmpty() ? 0.0 : advances.front().x()};
+    };
+    Glyph glyph = glyphIn(*face.font);
+    if (glyph.font)
+        return glyph;
+    if (face.family != kFallbackFamily) {
+        QFont fallback(kFallbackFamily);
+        fallback.setBold(face.bold);
+        fallback.setItalic(face.italic);
+        glyph = glyphIn(makeFont(fallback, kFallbackFamily + (face.bold ? u'B' : u'-') + (face.italic ? u'I' : u'-')));
+        if (glyph.font)
+            return glyph;
+    }
+    // No font has it: the chosen font's missing-glyph box, never another character.
+    const QList<QPointF> advances = face.font->raw.advancesForGlyphIndexes(QList<quint32>{0}, QRawFont::UseDesignMetrics);
+    return {face.font, 0, advances.isEmpty() ? 0.0 : advances.front().x()};
+}
+
+const TPdfEngine::Glyph &TPdfEngine::glyphOf(Face &face, char32_t c)
+{
+    if (c < 256)
+        return face.latin[c];
+    auto it = face.others.find(c);
+    if (it == face.others.end())
+        it = face.others.insert(c, lookUp(face, c));
+    return *it;
+}
+
+void TPdfEngine::writeFont(const Font &font, int object)
 {
     const QByteArray head = font.raw.fontTable("head");
     double unitsPerEm = 1000, box[4] = {-200, -250, 1100, 950};
@@ -451,49 +607,58 @@ void TPdfEngine::writeFont(const Font &font)
         if (font.bold || font.italic)
             name += QByteArray("-") + (font.bold ? "Bold" : "") + (font.italic ? "Italic" : "");
     }
-    // Only the glyphs of the characters drawn are embedded; the subset's tag (six capitals
-    // before the name) follows from them, so equal subsets share their compressed file.
-    QString drawn;
-    for (int code = 0; code < 256; ++code)
-        if (font.used[size_t(code)])
-            drawn += QChar(unicodeOf(code) ? unicodeOf(code) : u'?');
-    const QList<quint32> indexes = font.raw.glyphIndexesForString(drawn);
-    std::vector<quint32> glyphs(indexes.begin(), indexes.end());
-    const quint32 hash = qHash(drawn) ^ qHash(name);
+    // Only the glyphs drawn are embedded; the subset's tag (six capitals before the name)
+    // follows from them, so equal subsets share their compressed file.
+    std::vector<quint32> glyphs;
+    QByteArray key = name + '\0' + font.raw.familyName().toUtf8() + '\0' + QByteArray::number(font.raw.style()) + '\0' +
+                     QByteArray::number(font.raw.weight()) + '\0';
+    for (size_t glyph = 0; glyph < font.drawn.size(); ++glyph) {
+        if (!font.drawn[glyph])
+            continue;
+        glyphs.push_back(quint32(glyph));
+        char bytes[4];
+        qToBigEndian(quint32(glyph), bytes);
+        key.append(bytes, 4);
+    }
+    const size_t hash = qHash(key);
     QByteArray tag;
     for (int i = 0; i < 6; ++i)
         tag += char('A' + (hash >> (i * 5)) % 26);
-    const QByteArray key = tag + '+' + name;
-    // Rebuilding and compressing a font file costs more than a hundred pages: once a process.
-    static QHash<QByteArray, std::pair<QByteArray, qsizetype>> files;
-    auto cached = files.find(key);
-    if (cached == files.end()) {
-        QByteArray file = subsetFont(font.raw, glyphs);
-        if (file.isEmpty())
-            file = fontFile(font.raw);
-        cached = files.insert(key, {deflate(file), file.size()});
-    }
-    name = key;
+    const SubsetCache::File file = subsetCache().get(key, [&font, &glyphs] {
+        QByteArray subset = subsetFont(font.raw, glyphs);
+        if (subset.isEmpty())
+            subset = fontFile(font.raw);
+        return SubsetCache::File{deflate(subset), subset.size()};
+    });
+    name = tag + '+' + name;
     const int fileObject = reserve();
     beginObject(fileObject);
-    write("<< /Length1 " + QByteArray::number(cached->second) + " /Filter /FlateDecode /Length " +
-          QByteArray::number(cached->first.size()) + " >>\nstream\n");
-    write(cached->first);
+    write("<< /Length1 " + QByteArray::number(file.length) + " /Filter /FlateDecode /Length " +
+          QByteArray::number(file.compressed.size()) + " >>\nstream\n");
+    write(file.compressed);
     write("\nendstream\nendobj\n");
     const int descriptor = reserve();
     beginObject(descriptor);
-    write("<< /Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(font.italic ? 96 : 32) +
+    write("<< /Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(font.italic ? 68 : 4) +
           " /FontBBox [" + num(box[0]) + ' ' + num(box[1]) + ' ' + num(box[2]) + ' ' + num(box[3]) +
           "] /ItalicAngle " + (font.italic ? "-12" : "0") + " /Ascent " + num(font.raw.ascent()) + " /Descent -" +
           num(font.raw.descent()) + " /CapHeight " + num(font.raw.capHeight()) + " /StemV " +
           (font.bold ? "120" : "80") + " /FontFile2 " + QByteArray::number(fileObject) + " 0 R >>\nendobj\n");
+    const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()),
+                                                                     QRawFont::UseDesignMetrics);
     QByteArray widths;
-    for (int code = 32; code < 256; ++code)
-        widths += num(font.widths[size_t(code)]) + ' ';
-    beginObject(font.object);
-    write("<< /Type /Font /Subtype /TrueType /BaseFont /" + name + " /FirstChar 32 /LastChar 255 /Widths [" +
-          widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " + QByteArray::number(descriptor) +
-          " 0 R >>\nendobj\n");
+    for (size_t i = 0; i < glyphs.size() && i < size_t(advances.size()); ++i)
+        widths += QByteArray::number(glyphs[i]) + " [" + num(advances[qsizetype(i)].x()) + "] ";
+    const int cidFont = reserve();
+    beginObject(cidFont);
+    write("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+          " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+          QByteArray::number(descriptor) + " 0 R /DW 0 /W [" + widths + "] /CIDToGIDMap /Identity >>\nendobj\n");
+    const int toUnicode = reserve();
+    writeStream(toUnicode, QByteArray(), toUnicodeMap(font.drawn), true);
+    beginObject(object);
+    write("<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [" +
+          QByteArray::number(cidFont) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R >>\nendobj\n");
 }
 
 // Writes the nodes as siblings under `parent` (0: the outline's root, written here too) and
@@ -537,23 +702,142 @@ int TPdfEngine::writeOutline(const std::vector<TOutlineNode> &nodes, int parent,
     return objects.front();
 }
 
+// One embedded font per face, however it was asked for (a family, the fallback, shaping).
+TPdfEngine::Font &TPdfEngine::fontOfRaw(const QRawFont &raw)
+{
+    for (const auto &f : m_fontOrder)
+        if (f->raw.familyName() == raw.familyName() && f->raw.styleName() == raw.styleName() &&
+            f->raw.weight() == raw.weight() && f->raw.style() == raw.style())
+            return *f;
+    auto f = std::make_unique<Font>();
+    f->raw = raw;
+    f->raw.setPixelSize(1000);
+    f->bold = raw.weight() >= QFont::DemiBold;
+    f->italic = raw.style() != QFont::StyleNormal;
+    f->resource = QStringLiteral("F%1").arg(m_fontOrder.size() + 1);
+    f->selector = "/" + f->resource.toLatin1() + ' ';
+    const QByteArray maxp = f->raw.fontTable("maxp");
+    f->drawn.assign(maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 1, 0);
+    f->ascent = f->raw.ascent();
+    f->lineSpacing = f->raw.ascent() + f->raw.descent() + f->raw.leading();
+    m_fontOrder.push_back(std::move(f));
+    return *m_fontOrder.back();
+}
+
+TPdfEngine::Shaped TPdfEngine::shape(const QFont &font, const QString &text)
+{
+    QFont design = font;
+    design.setPixelSize(1000);
+    design.setHintingPreference(QFont::PreferNoHinting);
+    QTextLayout layout(text, design);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight); // as the painter draws a text at a point
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    Shaped shaped;
+    if (!line.isValid())
+        return shaped;
+    shaped.width = line.horizontalAdvance();
+    const double ascent = line.ascent();
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        Font &f = fontOfRaw(run.rawFont());
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
+            shaped.glyphs.push_back({&f, indexes[i], QPointF(positions[i].x(), positions[i].y() - ascent)});
+    }
+    return shaped;
+}
+
+void TPdfEngine::markDrawn(Font &font, quint32 glyph, char32_t c)
+{
+    if (glyph < font.drawn.size() && !font.drawn[glyph]) {
+        font.drawn[glyph] = c;
+        font.anyDrawn = true;
+    }
+}
+
+void TPdfEngine::drawShaped(const QPointF &baseline, const QString &text, const QFont &font)
+{
+    const Shaped shaped = shape(font, text);
+    const double scale = font.pointSizeF() / 1000.0;
+    // Which character each glyph stands for, for copying and searching: the text's own
+    // characters and their presentation forms, as each font maps them.
+    QList<char32_t> candidates;
+    for (const char32_t c : text.toUcs4()) {
+        candidates.push_back(c);
+        const auto forms = presentationForms().values(c);
+        candidates.append(forms);
+    }
+    QHash<Font *, QHash<quint32, char32_t>> meaning;
+    for (const Placed &g : shaped.glyphs) {
+        if (meaning.contains(g.font))
+            continue;
+        QHash<quint32, char32_t> &map = meaning[g.font];
+        for (const char32_t c : std::as_const(candidates)) {
+            const QString units = QString::fromUcs4(&c, 1);
+            quint32 indexes[2] = {0, 0};
+            int count = 2;
+            if (g.font->raw.glyphIndexesForChars(units.constData(), int(units.size()), indexes, &count) && indexes[0] &&
+                !map.contains(indexes[0])) {
+                const QString base = QChar::decomposition(c);
+                map.insert(indexes[0], c >= 0xFB1D && !base.isEmpty() ? char32_t(base.front().unicode()) : c);
+            }
+        }
+    }
+    // (No marked actual text: readers take it in the order of the glyphs and turn a line
+    // written right to left back to front.)
+    m_content.append("BT", 2);
+    const Font *current = nullptr;
+    for (const Placed &g : shaped.glyphs) {
+        if (g.font != current) {
+            m_content += ' ';
+            m_content += g.font->selector;
+            appendNumber(m_content, font.pointSizeF());
+            m_content.append(" Tf", 3);
+            current = g.font;
+        }
+        markDrawn(*g.font, g.index, meaning[g.font].value(g.index, 0xFFFD));
+        m_content.append(" 1 0 0 -1 ", 10);
+        appendNumber(m_content, baseline.x() + g.at.x() * scale);
+        m_content += ' ';
+        appendNumber(m_content, baseline.y() + g.at.y() * scale);
+        m_content.append(" Tm (", 5);
+        appendGlyph(m_content, g.index);
+        m_content.append(") Tj", 4);
+    }
+    m_content.append(" ET\n", 4);
+}
+
 double TPdfEngine::TextWidth(const QFont &font, const QString &text)
 {
-    const Font &f = fontFor(font);
+    if (needsShaping(text))
+        return shape(font, text).width * font.pointSizeF() / 1000.0;
+    Face &face = faceFor(font);
     double sum = 0;
-    for (QChar c : text)
-        sum += f.widths[ansiOf(c)];
+    const qsizetype n = text.size();
+    const QChar *units = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = units[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && units[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), units[++i].unicode());
+        sum += glyphOf(face, c).advance;
+    }
     return sum * font.pointSizeF() / 1000.0;
 }
 
 double TPdfEngine::Ascent(const QFont &font)
 {
-    return fontFor(font).ascent * font.pointSizeF() / 1000.0;
+    return faceFor(font).font->ascent * font.pointSizeF() / 1000.0;
 }
 
 double TPdfEngine::LineSpacing(const QFont &font)
 {
-    return fontFor(font).lineSpacing * font.pointSizeF() / 1000.0;
+    return faceFor(font).font->lineSpacing * font.pointSizeF() / 1000.0;
 }
 
 void TPdfEngine::setFill(const QColor &color)
@@ -568,24 +852,45 @@ void TPdfEngine::DrawText(const QPointF &baseline, const QString &text, const QF
 {
     if (text.isEmpty())
         return;
-    Font &f = fontFor(font);
     setFill(color);
-    m_content.append("BT ", 3).append(f.selector);
-    appendNumber(m_content, font.pointSizeF());
-    m_content.append(" Tf 1 0 0 -1 ", 13);
+    if (needsShaping(text)) {
+        drawShaped(baseline, text, font);
+        return;
+    }
+    Face &face = faceFor(font);
+    m_content.append("BT 1 0 0 -1 ", 12);
     appendNumber(m_content, baseline.x());
     m_content += ' ';
     appendNumber(m_content, baseline.y());
-    m_content.append(" Tm (", 5);
-    for (QChar c : text) {
-        const unsigned char code = ansiOf(c);
-        f.used[code] = true;
-        const char a = char(code);
-        if (a == '(' || a == ')' || a == '\\')
-            m_content += '\\';
-        m_content += a;
+    m_content.append(" Tm", 3);
+    // A run of glyphs of one font is one string; the position moves on by the glyphs' widths,
+    // so a run of the fallback font continues where the one before ended.
+    const Font *current = nullptr;
+    const qsizetype n = text.size();
+    const QChar *units = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = units[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && units[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), units[++i].unicode());
+        const Glyph &glyph = glyphOf(face, c);
+        if (!glyph.advance && !glyph.index)
+            continue; // a control character
+        Font &f = *glyph.font;
+        if (&f != current) {
+            if (current)
+                m_content.append(") Tj", 4);
+            m_content += ' ';
+            m_content += f.selector;
+            appendNumber(m_content, font.pointSizeF());
+            m_content.append(" Tf (", 5);
+            current = &f;
+        }
+        markDrawn(f, glyph.index, c);
+        appendGlyph(m_content, glyph.index);
     }
-    m_content.append(") Tj ET\n", 8);
+    if (current)
+        m_content.append(") Tj", 4);
+    m_content.append(" ET\n", 4);
 }
 
 bool TPdfEngine::begin(QPaintDevice *)

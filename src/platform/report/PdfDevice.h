@@ -1,8 +1,10 @@
 #pragma once
 // The direct PDF output: a paint device that writes the pages straight into a PDF file, in
-// points, with the fonts embedded and text in the ANSI (WinAnsi) encoding. Anything a
-// QPainter draws on it lands in the file; plain text has a short way in (DrawText), which
-// paintPage takes, because a report of thousands of pages is mostly short texts.
+// points, with the fonts embedded as subsets of CID fonts (glyph numbers, Identity-H) with a
+// ToUnicode map, so every character prints and reads back; one the chosen font has no glyph
+// of comes from the fallback font (DejaVu Sans). Anything a QPainter draws on it lands in the
+// file; plain text has a short way in (DrawText), which paintPage takes, because a report of
+// thousands of pages is mostly short texts.
 
 #include "Layout.h"
 

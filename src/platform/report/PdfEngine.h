@@ -32,7 +32,8 @@ public:
     void Close();
 
     // The short way for plain text: one line at a baseline, no shaping, no kerning, so that
-    // TextWidth measures exactly what DrawText puts on the page.
+    // TextWidth measures exactly what DrawText puts on the page. A character the font has no
+    // glyph of is drawn from the fallback font, as the screen does.
     void DrawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color);
     double TextWidth(const QFont &font, const QString &text);
     double Ascent(const QFont &font);
@@ -52,26 +53,61 @@ public:
     Type type() const override { return QPaintEngine::User; }
 
 private:
+    // A font as embedded: a CID font of glyph numbers (Identity-H), so any glyph the font has
+    // can be drawn, with the characters of each glyph drawn for the ToUnicode map.
     struct Font {
-        int object = 0;
         QString resource;
         QByteArray selector; // "/F1 "
-        QString family;
         QRawFont raw; // at 1000 pixels: advances in thousandths of the em
-        std::array<double, 256> widths{};
         double ascent = 0;
         double lineSpacing = 0;
         bool bold = false;
         bool italic = false;
-        std::array<bool, 256> used{}; // codes drawn: the glyphs the embedded subset keeps
+        std::vector<char32_t> drawn; // by glyph: the character it was drawn for, 0 when not drawn
+        bool anyDrawn = false;
     };
-    Font &fontFor(const QFont &font);
+    // Where a character is drawn from: its font (the chosen one or the fallback), its glyph and
+    // its advance in thousandths of the em.
+    struct Glyph {
+        Font *font = nullptr;
+        quint32 index = 0;
+        double advance = 0;
+    };
+    // A font asked for (family and style): its own font, with the fallback behind it.
+    struct Face {
+        QString family;
+        bool bold = false;
+        bool italic = false;
+        Font *font = nullptr;
+        std::array<Glyph, 256> latin{}; // looked up first: most texts are Latin-1
+        QHash<char32_t, Glyph> others;
+    };
+    Face &faceFor(const QFont &font);
+    Font &makeFont(const QFont &font, const QString &key);
+    Font &fontOfRaw(const QRawFont &raw);
+    const Glyph &glyphOf(Face &face, char32_t c);
+    Glyph lookUp(Face &face, char32_t c);
+    // A line of a script that is ordered right to left or whose letters join is laid out as
+    // the screen lays it out: its glyphs (from whichever font has them) in the order and at
+    // the places shaping gives, in thousandths of the em.
+    struct Placed {
+        Font *font = nullptr;
+        quint32 index = 0;
+        QPointF at;
+    };
+    struct Shaped {
+        std::vector<Placed> glyphs;
+        double width = 0;
+    };
+    Shaped shape(const QFont &font, const QString &text);
+    void drawShaped(const QPointF &baseline, const QString &text, const QFont &font);
+    void markDrawn(Font &font, quint32 glyph, char32_t c);
     int reserve();
     void beginObject(int object);
     void write(const QByteArray &bytes);
     void writeStream(int object, const QByteArray &dictionary, const QByteArray &data, bool compress);
     void finishPage();
-    void writeFont(const Font &font);
+    void writeFont(const Font &font, int object);
     int writeOutline(const std::vector<TOutlineNode> &nodes, int parent, int &count);
     void setStroke(const QPen &pen);
     void setFill(const QColor &color);
@@ -89,8 +125,9 @@ private:
     int m_resourcesObject = 0;
     QByteArray m_content;
     bool m_pageOpen = false;
-    QHash<QString, std::shared_ptr<Font>> m_fonts;
-    std::vector<Font *> m_recent; // looked through before the hash: a report has few fonts
+    QHash<QString, Font *> m_fonts; // by family and style as asked for
+    std::vector<std::unique_ptr<Face>> m_faces; // a report has few: looked through in turn
+    std::vector<std::unique_ptr<Font>> m_fontOrder; // one per face, as created: a stable order
     QHash<qint64, std::pair<QByteArray, int>> m_images; // by cache key: resource name, object
     QPen m_pen;
     QBrush m_brush;

@@ -78,47 +78,95 @@ bool runsAcross(const TTableRow &row)
     return true;
 }
 
+// A data text that is words, not a number, a date or a code: its column may wrap.
+bool isWords(const TTableCell &cell)
+{
+    if (cell.IsEmpty() || cell.Value.typeId() != QMetaType::QString)
+        return false;
+    return std::any_of(cell.Text.begin(), cell.Text.end(), [](QChar c) { return c.isLetter(); });
+}
+
 // The right edge of each column (twips from the left margin). A column is as wide as its
-// widest text in the document's font (as in the report when it has none); a table wider than
-// the printable width gives up the excess from its widest column first (down to half its
-// width, its texts then wrap), then from all columns alike.
+// widest text in the document's font (as in the report when it has none). A table wider than
+// the printable width takes the excess from its columns of words alone, the widest first, each
+// down to no less than its headings, and their texts wrap; numbers, dates, codes and headings
+// keep their width, and only a table that cannot fit so is narrowed as a whole.
 std::vector<int> rightEdges(const TReportTable &table, const TRtfSettings &settings, double printableWidth)
 {
     const auto &columns = table.Columns;
+    const size_t count = columns.size();
     std::vector<double> widths;
-    for (size_t c = 0; c < columns.size(); ++c)
-        widths.push_back((c + 1 < columns.size() ? columns[c + 1].Left : columns[c].Left + columns[c].Width) - columns[c].Left);
-    // the longest text of each column stands for its widest: one measure per column
-    std::vector<const TTableCell *> longest(columns.size(), nullptr);
+    for (size_t c = 0; c < count; ++c)
+        widths.push_back((c + 1 < count ? columns[c + 1].Left : columns[c].Left + columns[c].Width) - columns[c].Left);
+    constexpr double kGapsMm = 2 * 57 / 1440.0 * 25.4 + 0.5; // \trgaph57 on either side, and a little
+    auto measure = [&settings](const TTableCell &cell) {
+        QFont font(settings.DefaultFont);
+        font.setPointSizeF(cell.PointSize > 10.5 ? cell.PointSize : settings.DefaultFontSize);
+        font.setBold(cell.Bold);
+        font.setItalic(cell.Italic);
+        double widest = 0;
+        for (const QString &line : cell.Text.split(u'\n'))
+            widest = std::max(widest, TextWidthMm(font, line));
+        return widest + kGapsMm;
+    };
+    // Details are many: the longest text of each column stands for its widest, one measure per
+    // column. Headings, totals and the like are few and measured each.
+    std::vector<const TTableCell *> longest(count, nullptr);
+    std::vector<bool> words(count, false);
+    std::vector<double> natural(count, -1.0), least(count, 0.0);
     for (const TTableRow &row : table.Rows) {
         if (row.Spans || runsAcross(row))
             continue;
-        for (size_t c = 0; c < row.Cells.size() && c < longest.size(); ++c)
-            if (!longest[c] || row.Cells[c].Text.size() > longest[c]->Text.size())
-                longest[c] = &row.Cells[c];
+        const bool detail = row.Kind == TTableRowKind::Detail;
+        const bool heading = row.Kind == TTableRowKind::PageHeader || row.Kind == TTableRowKind::GroupHeader;
+        for (size_t c = 0; c < row.Cells.size() && c < count; ++c) {
+            const TTableCell &cell = row.Cells[c];
+            if (cell.IsEmpty())
+                continue;
+            if (detail) {
+                words[c] = words[c] || isWords(cell);
+                if (!longest[c] || cell.Text.size() > longest[c]->Text.size())
+                    longest[c] = &cell;
+                continue;
+            }
+            const double width = measure(cell);
+            natural[c] = std::max(natural[c], width);
+            if (heading)
+                least[c] = std::max(least[c], width);
+        }
     }
-    constexpr double kGapsMm = 2 * 57 / 1440.0 * 25.4 + 0.5; // \trgaph57 on either side, and a little
-    std::vector<double> wanted = widths;
-    for (size_t c = 0; c < columns.size(); ++c) {
-        if (!longest[c])
-            continue;
-        QFont font(settings.DefaultFont);
-        font.setPointSizeF(longest[c]->PointSize > 10.5 ? longest[c]->PointSize : settings.DefaultFontSize);
-        font.setBold(longest[c]->Bold);
-        double widest = 0;
-        for (const QString &line : longest[c]->Text.split(u'\n'))
-            widest = std::max(widest, TextWidthMm(font, line));
-        wanted[c] = widest + kGapsMm;
+    for (size_t c = 0; c < count; ++c) {
+        if (longest[c])
+            natural[c] = std::max(natural[c], measure(*longest[c]));
+        if (natural[c] < 0)
+            natural[c] = widths[c];
+        // a column of words that wraps still holds its headings whole and a few words a line;
+        // any other column holds its texts whole
+        constexpr double kFewWordsMm = 15;
+        least[c] = words[c] ? std::min(std::max(least[c], kFewWordsMm), natural[c]) : natural[c];
     }
-    double total = std::accumulate(wanted.begin(), wanted.end(), 0.0);
-    if (total > printableWidth && !wanted.empty()) {
-        const size_t widest = size_t(std::max_element(wanted.begin(), wanted.end()) - wanted.begin());
-        const double given = std::min(total - printableWidth, wanted[widest] / 2);
-        wanted[widest] -= given;
-        total -= given;
-        if (total > printableWidth)
+    auto total = [](const std::vector<double> &w) { return std::accumulate(w.begin(), w.end(), 0.0); };
+    const double available = printableWidth - (columns.empty() ? 0.0 : columns[0].Left);
+    std::vector<double> wanted = natural;
+    if (total(wanted) > available) {
+        // The columns of words give way down to a common width, none below its least.
+        auto capped = [&](double cap) {
+            std::vector<double> w = natural;
+            for (size_t c = 0; c < count; ++c)
+                if (words[c])
+                    w[c] = std::max(least[c], std::min(natural[c], cap));
+            return w;
+        };
+        double low = 0, high = *std::max_element(natural.begin(), natural.end());
+        for (int i = 0; i < 50; ++i) {
+            const double mid = (low + high) / 2;
+            (total(capped(mid)) > available ? high : low) = mid;
+        }
+        wanted = capped(low);
+        const double sum = total(wanted);
+        if (sum > available)
             for (double &w : wanted)
-                w *= printableWidth / total;
+                w *= available / sum;
     }
     std::vector<int> edges;
     double right = columns.empty() ? 0.0 : columns[0].Left;

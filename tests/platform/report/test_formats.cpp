@@ -35,6 +35,8 @@ private slots:
     void cleanup();
     void spreadsheetKeepsNumbersAndDates();
     void richTextHasTablesFontsAndAccents();
+    void richTextColumnsOfWordsGiveWay_data();
+    void richTextColumnsOfWordsGiveWay();
     void archiveReopensAsDrawn();
     void damagedArchives_data();
     void damagedArchives();
@@ -226,6 +228,65 @@ void TestFormats::richTextHasTablesFontsAndAccents()
     QVERIFY(rtf.contains("\\'c9psilon")); // É in the ANSI code page
     const QByteArray bigger = RtfOf(*m_report->Produce(), TRtfSettings{QStringLiteral("Times New Roman"), 12});
     QVERIFY(bigger.contains("{\\f0\\fswiss\\fcharset0 Times New Roman;}") && bigger.contains("\\fs24 "));
+}
+
+// A name too long for the page narrows its own column, whose texts wrap; codes, amounts, dates
+// and every heading keep the width of their texts, and the table stays within the page.
+void TestFormats::richTextColumnsOfWordsGiveWay_data()
+{
+    QTest::addColumn<int>("nameLength");
+    QTest::newRow("a name that fits") << 10;
+    QTest::newRow("a name of 140 characters") << 140;
+    QTest::newRow("a name of 200 characters") << 200;
+    QTest::newRow("a name of 3,000 characters") << 3000;
+}
+
+void TestFormats::richTextColumnsOfWordsGiveWay()
+{
+    QFETCH(int, nameLength);
+    m_rows->Rows[0][2] = QStringLiteral("DISTRIBUIDORA DE MATERIAIS ELETRICOS E HIDRAULICOS ").repeated(60).left(nameLength);
+    m_rows->Rows[1][1] = 1320347.66;
+    TBand &groupHeader = m_report->Groups()[0]->Header;
+    groupHeader.Height = 10;
+    const struct {
+        const char *caption;
+        double left, width;
+    } headings[] = {{"Código", 0, 10}, {"Nome", 11, 28}, {"Valor", 40, 30}, {"Emissão", 72, 18}};
+    for (const auto &h : headings) {
+        auto &label = groupHeader.Add<TLabel>(QString::fromUtf8(h.caption));
+        label.Caption = QString::fromUtf8(h.caption);
+        label.Left = h.left, label.Top = 5, label.Width = h.width, label.Height = 4;
+    }
+    const QByteArray rtf = RtfOf(*m_report->Produce(), TRtfSettings{});
+    const qsizetype rowStart = rtf.indexOf("\\trowd");
+    const QByteArray firstRow = rtf.mid(rowStart, rtf.indexOf('\n', rowStart) - rowStart);
+    QList<double> widths; // mm
+    double left = 0;
+    for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("\\\\cellx(\\d+)")).globalMatch(QString::fromLatin1(firstRow))) {
+        const double right = m.captured(1).toDouble() * 25.4 / 1440;
+        widths << right - left;
+        left = right;
+    }
+    QCOMPARE(widths.size(), 4);
+    QVERIFY2(left <= 90.01, qPrintable(QString::number(left)));
+    // what a cell holds without wrapping: its width less the gap of 57 twips on either side
+    const double gap = 2 * 57 * 25.4 / 1440;
+    const QFont font = ArialFont(10);
+    const QString whole[4][3] = {{QStringLiteral("Código"), QStringLiteral("101")},
+                                 {QStringLiteral("Nome")},
+                                 {QStringLiteral("Valor"), QStringLiteral("1.320.347,66"), QStringLiteral("1.320.380,99")},
+                                 {QStringLiteral("Emissão"), QStringLiteral("10/03/2024")}};
+    for (int c = 0; c < 4; ++c)
+        for (const QString &text : whole[c])
+            if (!text.isEmpty())
+                QVERIFY2(widths[c] - gap >= TextWidthMm(font, text),
+                         qPrintable(QStringLiteral("\"%1\" wraps in a column of %2 mm").arg(text).arg(widths[c])));
+    // the name wraps only when it must, and then takes the whole rest of the page
+    const QString name = m_rows->Rows[0][2].toString();
+    const bool fits = TextWidthMm(font, name) + gap <= widths[1];
+    QCOMPARE(fits, nameLength == 10);
+    if (!fits)
+        QVERIFY2(left > 89.9, qPrintable(QString::number(left)));
 }
 
 void TestFormats::archiveReopensAsDrawn()

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,8 @@ private slots:
     void cleanup();
     void pdfReadsBackAsText();
     void pdfInformationOutlineAndFontSubsets();
+    void pdfPrintsEveryCharacter_data();
+    void pdfPrintsEveryCharacter();
     void printerThroughSetup_data();
     void printerThroughSetup();
     void screenNeedsAViewer();
@@ -180,6 +183,53 @@ void TestOutput::pdfInformationOutlineAndFontSubsets()
     QCOMPARE(titles, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Página 1"), QStringLiteral("Página 2")}));
     // The text is still read back whole from the subset fonts.
     QVERIFY(pdfText(file).contains(QStringLiteral("Épsilon")));
+}
+
+// Any character prints and reads back, whatever code page it is in: from the chosen font when
+// it has the glyph, else from the fallback font; a character no font has still reads back as
+// itself, never as '?'.
+void TestOutput::pdfPrintsEveryCharacter_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fallback"); // the font that must be embedded besides the chosen one
+    QTest::newRow("Greek and mathematics in the chosen font") << QStringLiteral("Ω≈ç√∫") << QString();
+    QTest::newRow("Hebrew in the chosen font") << QStringLiteral("שלום") << QString();
+    QTest::newRow("Arabic from the fallback font") << QStringLiteral("مرحبا") << QStringLiteral("DejaVuSans");
+    QTest::newRow("emoji beside Latin text") << QStringLiteral("Feliz😀Ltda") << QStringLiteral("DejaVuSans");
+    QTest::newRow("Latin-1 and the code page's own") << QStringLiteral("Ação€—“x”") << QString();
+    QTest::newRow("no installed font has it") << QStringLiteral("中") << QString();
+}
+
+void TestOutput::pdfPrintsEveryCharacter()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, fallback);
+    const QByteArray sql = "update t set nome = '" + name.toUtf8() + "' where nome = 'Gama'";
+    char *error = nullptr;
+    QVERIFY2(sqlite3_exec(m_handle, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK, error);
+    const QString file = m_dir.filePath(QStringLiteral("chars.pdf"));
+    m_report->PrintToPdf(file);
+
+    const QString text = pdfText(file);
+    QVERIFY2(text.contains(name), qPrintable(text));
+    QVERIFY2(!text.contains(u'?'), qPrintable(text));
+    // Embedded subsets of CID fonts, every glyph with its character.
+    const QStringList fonts = Run(QStringLiteral("pdffonts"), {file}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    bool fallbackSeen = false;
+    for (const QString &line : fonts) {
+        QVERIFY2(line.contains(QRegularExpression(QStringLiteral("\\sCID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes\\s"))),
+                 qPrintable(line));
+        fallbackSeen = fallbackSeen || (!fallback.isEmpty() && line.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+") + fallback + u' ')));
+    }
+    QCOMPARE(fallbackSeen, !fallback.isEmpty());
+    // The file's structure, fonts and streams, checked by an independent reader where there is one.
+    if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
+        QProcess check;
+        check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+        QVERIFY(check.waitForFinished(30000));
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput() + check.readAllStandardError());
+    }
 }
 
 void TestOutput::printerThroughSetup_data()

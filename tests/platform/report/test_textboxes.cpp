@@ -52,8 +52,17 @@ QString LongName(int row)
     return name.leftJustified(100, u'X', true);
 }
 
+// A 100-character name of capitals that kern tightly on screen ("AV", "TA", "LT", "Y."): a
+// measure with kerning takes it for narrower than it is drawn without.
+QString KernedName(int row)
+{
+    QString name = QStringLiteral("TRAVAGLIA AVATAR TAVARES LTDA - VAYA TAYLOR WAVATA YATAVA %1 AVATAVATAVATAVA")
+                       .arg(row, 4, 10, QLatin1Char('0'));
+    return name.leftJustified(100, u'V', true);
+}
+
 // A list whose rows take a fifth of a page each, so `pages` pages need few rows.
-void BuildList(report::TReport &r, report::TMemoryPipeline &rows, int pages)
+void BuildList(report::TReport &r, report::TMemoryPipeline &rows, int pages, QString (*nameOf)(int) = LongName)
 {
     using namespace report;
     r.PaperSize = QSizeF(210, 297);
@@ -86,10 +95,10 @@ void BuildList(report::TReport &r, report::TMemoryPipeline &rows, int pages)
     }
     rows.Fields = QStringList{QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("AMOUNT"),
                               QStringLiteral("NOTE")};
-    auto addRows = [&rows](int count) {
+    auto addRows = [&rows, nameOf](int count) {
         rows.Rows.clear();
         for (int row = 0; row < count; ++row)
-            rows.Rows.push_back({QString::number(123456789012LL + row), LongName(row),
+            rows.Rows.push_back({QString::number(123456789012LL + row), nameOf(row),
                                  QStringLiteral("1.234.567.890.123,45"),
                                  QStringLiteral("Pedido aprovado fora do prazo combinado com o fornecedor")});
     };
@@ -221,19 +230,23 @@ private slots:
     {
         QTest::addColumn<int>("pages");
         QTest::addColumn<bool>("printer");
-        QTest::newRow("9 pages, PDF file") << 9 << false;
-        QTest::newRow("99 pages, PDF file") << 99 << false;
-        QTest::newRow("999 pages, PDF file") << 999 << false;
-        QTest::newRow("9 pages, printer's PDF output") << 9 << true;
-        QTest::newRow("99 pages, printer's PDF output") << 99 << true;
+        QTest::addColumn<bool>("kerned");
+        QTest::newRow("9 pages, PDF file") << 9 << false << false;
+        QTest::newRow("99 pages, PDF file") << 99 << false << false;
+        QTest::newRow("999 pages, PDF file") << 999 << false << false;
+        QTest::newRow("9 pages, printer's PDF output") << 9 << true << false;
+        QTest::newRow("99 pages, printer's PDF output") << 99 << true << false;
+        QTest::newRow("names of kerning capitals, PDF file") << 2 << false << true;
+        QTest::newRow("names of kerning capitals, printer's PDF output") << 2 << true << true;
     }
     void everyTextInsideItsBox()
     {
         QFETCH(int, pages);
         QFETCH(bool, printer);
+        QFETCH(bool, kerned);
         report::TReport r;
         report::TMemoryPipeline rows;
-        BuildList(r, rows, pages);
+        BuildList(r, rows, pages, kerned ? KernedName : LongName);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("list.pdf"));
         if (printer) {
