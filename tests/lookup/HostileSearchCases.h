@@ -160,10 +160,15 @@ inline void SearchEveryWay(TF_PesquisaGlobal2 &f, const QString &texto, QStringL
             QVERIFY2(f.Query->Active(), qPrintable(caso));
             const QList<int> achados = Ordenados(Codigos(*f.Query));
             const QList<int> referencia = Referencia(f.ComboBox2->currentText(), texto, f.Caixa());
+            auto lista = [](const QList<int> &codigos) {
+                QStringList textos;
+                for (int c : codigos)
+                    textos << QString::number(c);
+                return textos.join(u',');
+            };
             QVERIFY2(achados == referencia,
-                     qPrintable(caso + QStringLiteral(": found %1, expected %2")
-                                           .arg(achados.size())
-                                           .arg(referencia.size())));
+                     qPrintable(caso + QStringLiteral(": found ") + lista(achados) + QStringLiteral(", expected ")
+                                + lista(referencia)));
         }
     }
     // the dialog still works after whatever happened
