@@ -56,8 +56,8 @@ bool TextoPesquisaLongo(const QString &texto);
 // The predicate for an operator word and a value, to follow a column expression: the value
 // trimmed, "Contendo" / "Iniciado" / "Finalizado" as LIKE patterns ('%v%', 'v%', '%v') with
 // the escape character \ (a typed \ doubled), any other word as that comparison with the
-// value as a character literal. An operator word that
-// is not one of the list's is refused (it would be statement text).
+// value as a character literal. An operator word that is not one of the list's is refused
+// (it would be statement text).
 QString Predicado(const QString &operador, const QString &valor);
 // The same for a field of the given type: on number and date fields the comparison
 // operators compare with a number or a date (dd/mm/yyyy) when the value reads as one.
