@@ -149,6 +149,14 @@ void TF_PesquisaBase::Pesquisar1Click(QObject *)
     BotaoPesquisa()->Click();
 }
 
+void TF_PesquisaBase::RecusaTextoLongo(const QString &texto)
+{
+    if (!TextoPesquisaLongo(texto))
+        return;
+    app::MessageDlg(kMensagemTextoLongo, app::TMsgDlgType::mtWarning, app::mbOK);
+    app::Abort();
+}
+
 QVariant TF_PesquisaBase::ValorCampo(int posicao) const
 {
     if (!Query->Active() || Query->IsEmpty() || Query->RecNo() < 0)
@@ -228,12 +236,14 @@ void TF_PesquisaOperador::Localizar1Click(QObject *)
 
 void TF_PesquisaOperador::PesquisaOperador()
 {
+    RecusaTextoLongo(Word_Search->Text());
     app::TWaitCursor ampulheta;
     const QString campo = ComboBox1->currentText();
     const int indice = Query->FieldIndex(campo);
     const db::FieldType tipo = indice >= 0 ? Query->Fields(indice).DataType() : db::FieldType::String;
     QStringList sql = Query->SQL;
-    InsereCondicao(sql, LinhaCondicao(campo, tipo, ComboBox2->currentText(), Word_Search->Text(), Caixa()));
+    InsereCondicao(sql, LinhaCondicao(NomeNoBanco(*Query, campo), tipo, ComboBox2->currentText(),
+                                      Word_Search->Text(), Caixa()));
     Query->Close();
     Query->SQL = sql;
     Query->Open();
@@ -260,7 +270,7 @@ void TF_PesquisaOperador::OrdenaPeloTitulo(forms::TDBGrid *grade, int coluna)
     if (campo.isEmpty())
         return;
     QStringList sql = Query->SQL;
-    InsereOrdenacao(sql, campo);
+    InsereOrdenacao(sql, NomeNoBanco(*Query, campo));
     Query->Close();
     Query->SQL = sql;
     Query->Open();

@@ -82,6 +82,9 @@ public:
     QVariant ValorCampo(int posicao) const;
 
 protected:
+    // A search text longer than the database takes in a pattern: the message, then the
+    // silent stop, before any statement runs.
+    static void RecusaTextoLongo(const QString &texto);
     // The data grid of the dialogs that have one: read-only, bold titles, row indicator,
     // column and row lines, clickable hot titles, Tab between columns, double click as OK.
     forms::TDBGrid *CriaDBGrid1();

@@ -79,7 +79,12 @@ TF_PesquisaGlobal::~TF_PesquisaGlobal() = default;
 
 QString TF_PesquisaGlobal::ValorParametro() const
 {
-    const QString texto = Aparar(Word_Search->Text().toUpper());
+    QString texto = Aparar(Word_Search->Text().toUpper());
+    // the caller's pattern comparison names no escape character; where the server takes the
+    // backslash as one, a typed backslash is doubled so that it means itself
+    const db::TDatabase *banco = db::TDatabase::FindDatabase(Query->DatabaseName);
+    if (banco && banco->LikeEscapesBackslash())
+        texto.replace(u'\\', QStringLiteral("\\\\"));
     if (RadioButton2->isChecked())
         return texto + u'%';
     if (RadioButton3->isChecked())
@@ -103,6 +108,7 @@ void TF_PesquisaGlobal::FormShow(QObject *)
 
 void TF_PesquisaGlobal::B_PesquisaClick(QObject *)
 {
+    RecusaTextoLongo(Word_Search->Text());
     Query->ParamByName(QStringLiteral("WordSearch")).SetAsString(ValorParametro());
     Query->Close();
     Query->Open();
@@ -150,7 +156,7 @@ void OrdenaPorColuna(forms::TDBGrid *grade, int coluna)
     if (campo.isEmpty())
         return;
     const QStringList anterior = query->SQL;
-    query->SQL = QStringList{ReordenaSql(query->Text(), campo)};
+    query->SQL = QStringList{ReordenaSql(query->Text(), NomeNoBanco(*query, campo))};
     try {
         query->Close();
         query->Open();

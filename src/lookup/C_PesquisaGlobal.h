@@ -49,7 +49,8 @@ public:
     forms::TSpeedButton *BotaoPesquisa() const override { return B_Pesquisa; }
     QWidget *Grade() const override { return DBGrid1; }
 
-    // The parameter value for a typed text and mode: upper case, trimmed, wildcards added.
+    // The parameter value for a typed text and mode: upper case, trimmed, wildcards added; a
+    // backslash doubled where the server's LIKE takes it as its escape (PostgreSQL).
     QString ValorParametro() const;
 
 private:

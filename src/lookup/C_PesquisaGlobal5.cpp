@@ -55,8 +55,14 @@ QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int Defau
     Query->Close();
     Query->SQL = SqlEnvolvido(SQL);
     const QString ordem = Aparar(OrderField);
-    if (!ordem.isEmpty())
-        Query->SQL << QStringLiteral("ORDER BY ") + NomeEntreAspas(ordem);
+    if (!ordem.isEmpty()) {
+        // the caller names the column as the field list shows it; the server may know it by
+        // another case, which only its result tells
+        Query->Open();
+        const QString nome = NomeNoBanco(*Query, ordem);
+        Query->Close();
+        Query->SQL << QStringLiteral("ORDER BY ") + NomeEntreAspas(nome);
+    }
     Query->Open();
     QueryAfterOpen();
     const bool pesquisa = Style == pgWordSearch;

@@ -398,13 +398,15 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject *)
                         app::TMsgDlgType::mtInformation, app::mbOK);
         app::Abort();
     }
+    RecusaTextoLongo(Word_Search->Text());
     MontaSqlBase();
     app::TWaitCursor ampulheta;
     const QString campo = ComboBox1->currentText();
     const int indice = Query->FieldIndex(campo);
     const db::FieldType tipo = indice >= 0 ? Query->Fields(indice).DataType() : db::FieldType::String;
     QStringList sql = Query->SQL;
-    InsereCondicao(sql, LinhaCondicao(campo, tipo, ComboBox2->currentText(), Word_Search->Text(), Caixa()));
+    InsereCondicao(sql, LinhaCondicao(NomeNoBanco(*Query, campo), tipo, ComboBox2->currentText(),
+                                      Word_Search->Text(), Caixa()));
     if (FiltroSituacao()) {
         // The status column's name was checked to be a plain name of a result column.
         if (ativos && !inativos)

@@ -40,6 +40,15 @@ QString LiteralData(const QString &valor)
     return LiteralTexto(data.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
 }
 
+// A LIKE pattern: the typed wildcards stay, the escape character itself is escaped. Without
+// a named escape PostgreSQL takes \ as one and the other backends take none.
+QString PadraoLike(const QString &antes, const QString &valor, const QString &depois)
+{
+    QString escapado = valor;
+    escapado.replace(u'\\', QStringLiteral("\\\\"));
+    return QStringLiteral("LIKE ") + LiteralTexto(antes + escapado + depois) + QStringLiteral(" ESCAPE '\\'");
+}
+
 } // namespace
 
 QString Aparar(const QString &texto)
@@ -67,6 +76,20 @@ QString LiteralTexto(const QString &valor)
     return u'\'' + dobrado + u'\'';
 }
 
+QString NomeNoBanco(const db::TQuery &query, const QString &campo)
+{
+    const QStringList nomes = query.FieldNames();
+    qsizetype indice = nomes.indexOf(campo);
+    if (indice < 0)
+        indice = query.FieldIndex(campo);
+    return indice >= 0 ? query.Fields(static_cast<int>(indice)).ServerName() : campo;
+}
+
+bool TextoPesquisaLongo(const QString &texto)
+{
+    return Aparar(texto).size() > kMaxTextoPesquisa;
+}
+
 bool CampoCaractere(db::FieldType tipo)
 {
     return tipo != db::FieldType::Integer && tipo != db::FieldType::Float && tipo != db::FieldType::DateTime;
@@ -80,12 +103,13 @@ QString Predicado(const QString &operador, const QString &valor)
 QString Predicado(const QString &operador, const QString &valor, db::FieldType tipo)
 {
     const QString v = Aparar(valor);
+    const QString curinga = QStringLiteral("%");
     if (operador == QLatin1String("Contendo"))
-        return QStringLiteral("LIKE ") + LiteralTexto(u'%' + v + u'%');
+        return PadraoLike(curinga, v, curinga);
     if (operador == QLatin1String("Iniciado"))
-        return QStringLiteral("LIKE ") + LiteralTexto(v + u'%');
+        return PadraoLike(QString(), v, curinga);
     if (operador == QLatin1String("Finalizado"))
-        return QStringLiteral("LIKE ") + LiteralTexto(u'%' + v);
+        return PadraoLike(curinga, v, QString());
     if (!kOperadoresContendoPrimeiro.contains(operador))
         throw std::invalid_argument("Operador de pesquisa desconhecido: " + operador.toStdString());
     QString literal;

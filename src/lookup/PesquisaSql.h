@@ -6,8 +6,9 @@
 // A value typed by the user always reaches the database as data: it is written as a
 // character literal with every quote doubled (or, on number and date fields, as a number or
 // date literal when it reads as one). Field names are written in double quotes with every
-// double quote doubled. Wildcards the user types (% and _) keep their meaning in the three
-// pattern operators.
+// double quote doubled, as the database knows them. Wildcards the user types (% and _) keep
+// their meaning in the three pattern operators; every other character means itself there,
+// on every backend: the pattern names its escape character and doubles it.
 
 #include "db/Query.h"
 
@@ -40,11 +41,23 @@ QString Aparar(const QString &texto);
 QString NomeEntreAspas(const QString &nome);
 // 'value' with every quote inside doubled.
 QString LiteralTexto(const QString &valor);
+// The name by which a statement quotes the query's field `campo` (a name of its field list):
+// the server folds unquoted names to lower case where the list shows them in upper case.
+// A name that is no field of the query stays as it is.
+QString NomeNoBanco(const db::TQuery &query, const QString &campo);
+
+// The longest search text (without the blanks at either end) that a search sends to the
+// database; a longer one is refused with kMensagemTextoLongo before any statement runs.
+inline constexpr qsizetype kMaxTextoPesquisa = 1000;
+inline const QString kMensagemTextoLongo =
+    QStringLiteral("O texto da pesquisa tem mais de 1000 caracteres. Informe um texto menor.");
+bool TextoPesquisaLongo(const QString &texto);
 
 // The predicate for an operator word and a value, to follow a column expression: the value
-// trimmed, "Contendo" / "Iniciado" / "Finalizado" as LIKE patterns ('%v%', 'v%', '%v'), any
-// other word as that comparison with the value as a character literal. An operator word that
-// is not one of the list's is refused (it would be statement text).
+// trimmed, "Contendo" / "Iniciado" / "Finalizado" as LIKE patterns ('%v%', 'v%', '%v') with
+// the escape character \ (a typed \ doubled), any other word as that comparison with the
+// value as a character literal. An operator word that is not one of the list's is refused
+// (it would be statement text).
 QString Predicado(const QString &operador, const QString &valor);
 // The same for a field of the given type: on number and date fields the comparison
 // operators compare with a number or a date (dd/mm/yyyy) when the value reads as one.

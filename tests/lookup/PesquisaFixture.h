@@ -17,7 +17,8 @@
 namespace fixture {
 
 // The sentinel texts: quotes, statement pieces, wildcards, comment marks, the marker lines,
-// parameter marks, blanks, letters beyond ASCII in every case, long texts, a line break.
+// parameter marks, blanks, letters beyond ASCII in every case, long texts (the longest a
+// search takes, and longer), a line break.
 inline QStringList SentinelTexts()
 {
     return {QStringLiteral("O'Brien"),
@@ -45,7 +46,8 @@ inline QStringList SentinelTexts()
             QString(),
             QString(4000, u'z'),
             QString(60000, u'y'),
-            QStringLiteral("linha\num")};
+            QStringLiteral("linha\num"),
+            QString(1000, u'x')};
 }
 
 class PesquisaDb {

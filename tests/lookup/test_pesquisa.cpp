@@ -11,6 +11,7 @@
 #include "app/FormatSettings.h"
 
 #include "DateSearchCases.h"
+#include "HostileSearchCases.h"
 #include "PesquisaFixture.h"
 #include "TestSupport.h"
 
@@ -26,93 +27,13 @@ namespace {
 
 const QString kFornecedores = QStringLiteral(
     "select CODIGO_FORNECEDOR, RAZAO_SOCIAL, CIDADE from orvix_mat.fornecedor");
-const QString kComParametro = QStringLiteral(
-    "select CODIGO_FORNECEDOR, RAZAO_SOCIAL from orvix_mat.fornecedor where upper(RAZAO_SOCIAL) like :WordSearch");
+using hostilecases::kComParametro;
 
-struct FormDeleter {
-    void operator()(forms::TForm *f) const { forms::Free(f); }
-};
-
-template <class T>
-std::unique_ptr<T, FormDeleter> Cria()
-{
-    return std::unique_ptr<T, FormDeleter>(app::Application()->CreateForm<T>());
-}
-
-// Runs `action` inside the next modal loop; the loop is cancelled afterwards if the action
-// left it open, so a failing check never hangs the test.
-void DentroDoDialogo(forms::TForm *dialogo, std::function<void()> action)
-{
-    testsupport::OnNextModal([dialogo, action](QWidget *) {
-        if (!QTest::qWaitForWindowActive(dialogo))
-            qWarning("the dialog never became active");
-        action();
-        if (dialogo->isVisible())
-            dialogo->SetModalResult(app::mrCancel);
-    });
-}
-
-// The codes of the rows of the dialog's result, in order.
-QList<int> Codigos(db::TQuery &query)
-{
-    QList<int> codigos;
-    if (!query.Active())
-        return codigos;
-    const int atual = query.RecNo();
-    query.First();
-    while (!query.Eof()) {
-        codigos << static_cast<int>(query.Fields(0).AsInteger());
-        query.Next();
-    }
-    if (atual >= 0)
-        query.MoveTo(atual);
-    return codigos;
-}
-
-// The codes the operator search must find, computed here from the sentinel texts.
-QList<int> Referencia(const QString &operador, const QString &texto, TCaixaPesquisa caixa)
-{
-    auto dobra = [caixa](const QString &s) {
-        return caixa == TCaixaPesquisa::Maiusculas ? s.toUpper()
-               : caixa == TCaixaPesquisa::Minusculas ? s.toLower()
-                                                      : s;
-    };
-    const QString v = fixture::Trimmed(dobra(texto));
-    const QStringList textos = fixture::SentinelTexts();
-    QList<int> codigos;
-    for (int i = 0; i < textos.size(); ++i) {
-        const QString c = dobra(textos[i]);
-        const int cmp = c.toUtf8().compare(v.toUtf8()) < 0 ? -1 : (c.toUtf8() == v.toUtf8() ? 0 : 1);
-        bool ok = false;
-        if (operador == QLatin1String("Contendo"))
-            ok = fixture::Like(c, u'%' + v + u'%');
-        else if (operador == QLatin1String("Iniciado"))
-            ok = fixture::Like(c, v + u'%');
-        else if (operador == QLatin1String("Finalizado"))
-            ok = fixture::Like(c, u'%' + v);
-        else if (operador == QLatin1String("="))
-            ok = cmp == 0;
-        else if (operador == QLatin1String("<"))
-            ok = cmp < 0;
-        else if (operador == QLatin1String("<="))
-            ok = cmp <= 0;
-        else if (operador == QLatin1String(">"))
-            ok = cmp > 0;
-        else if (operador == QLatin1String(">="))
-            ok = cmp >= 0;
-        else if (operador == QLatin1String("<>"))
-            ok = cmp != 0;
-        if (ok)
-            codigos << i + 1;
-    }
-    return codigos;
-}
-
-QList<int> Ordenados(QList<int> l)
-{
-    std::sort(l.begin(), l.end());
-    return l;
-}
+using hostilecases::Codigos;
+using hostilecases::Cria;
+using hostilecases::DentroDoDialogo;
+using hostilecases::FormDeleter;
+using hostilecases::Ordenados;
 
 QString Atalho(forms::TForm *f, const QString &item)
 {
@@ -294,7 +215,7 @@ private slots:
         QTest::addColumn<QString>("passos");
         QTest::addColumn<QStringList>("final");
         const QString w = kClausulaWhere, o = kClausulaOrderBy;
-        const QString cond = QStringLiteral("WHERE Upper(\"CIDADE\") LIKE 'CIDADE%'");
+        const QString cond = QStringLiteral("WHERE Upper(\"CIDADE\") LIKE 'CIDADE%' ESCAPE '\\'");
         const QStringList base{"SELECT * FROM (", kFornecedores, ")", w};
         QTest::newRow("one search") << "" << "s" << base + QStringList{cond, o};
         QTest::newRow("two searches") << "" << "ss" << base + QStringList{cond, o};
@@ -331,16 +252,9 @@ private slots:
     }
 
     // Every sentinel text through every operator and case option finds exactly the rows a
-    // reference filter finds; nothing changes in the database; a text the database's own
-    // limits refuse reaches the error event and the next search works.
-    void hostileInput_data()
-    {
-        QTest::addColumn<QString>("texto");
-        for (const QString &t : fixture::SentinelTexts())
-            QTest::addRow("%s", qPrintable(t.left(40).replace(u'\n', QStringLiteral("\\n")) +
-                                           (t.size() > 40 ? QStringLiteral("... (%1)").arg(t.size()) : QString())))
-                << t;
-    }
+    // reference filter finds and runs one statement; a text longer than a search takes gets
+    // its message and runs none; nothing changes in the database.
+    void hostileInput_data() { hostilecases::Rows(); }
 
     void hostileInput()
     {
@@ -349,44 +263,13 @@ private slots:
         const QString contagens = db.rowCounts();
         auto f = Cria<TF_PesquisaGlobal2>();
         DentroDoDialogo(f.get(), [&] {
-            f->ComboBox1->setCurrentText(QStringLiteral("RAZAO_SOCIAL"));
-            for (QRadioButton *caixa : {f->RadioMaiuscula, f->RadioMinuscula, f->RadioIdentico}) {
-                caixa->setChecked(true);
-                for (int op = 0; op < f->ComboBox2->count(); ++op) {
-                    f->ComboBox2->setCurrentIndex(op);
-                    f->Word_Search->SetText(texto);
-                    db.errors.clear();
-                    app::Guard(f.get(), [&] { f->B_Pesquisa->Click(); });
-                    const QString caso = f->ComboBox2->currentText() + u' ' + caixa->objectName();
-                    if (!db.errors.isEmpty()) {
-                        // only the database's own limit on a pattern may refuse
-                        QVERIFY2(texto.size() > 50000 && db.errors.join(u' ').contains(QLatin1String("too complex")),
-                                 qPrintable(caso + QStringLiteral(": ") + db.errors.join(u' ')));
-                        QVERIFY(f->isVisible());
-                        continue;
-                    }
-                    QVERIFY2(f->Query->Active(), qPrintable(caso));
-                    const QList<int> achados = Ordenados(Codigos(*f->Query));
-                    const QList<int> referencia = Referencia(f->ComboBox2->currentText(), texto, f->Caixa());
-                    QVERIFY2(achados == referencia, qPrintable(caso));
-                }
-            }
-            // the dialog still works after whatever happened
-            f->ComboBox2->setCurrentText(QStringLiteral("="));
-            f->Word_Search->SetText(QStringLiteral("o'brien"));
-            f->RadioMaiuscula->setChecked(true);
-            db.errors.clear();
-            app::Guard(f.get(), [&] { f->B_Pesquisa->Click(); });
-            QCOMPARE(Codigos(*f->Query), QList<int>{1});
+            hostilecases::SearchEveryWay(*f, texto, db.errors, [&] { return int(db.statements.size()); });
         });
         f->Open(kFornecedores, 1, 2, 1, pgWordSearch);
         QCOMPARE(db.rowCounts(), contagens);
     }
 
-    void hostileInputThroughTheParameter_data()
-    {
-        hostileInput_data();
-    }
+    void hostileInputThroughTheParameter_data() { hostilecases::Rows(); }
 
     void hostileInputThroughTheParameter()
     {
@@ -394,28 +277,10 @@ private slots:
         fixture::PesquisaDb db;
         const QString contagens = db.rowCounts();
         auto f = Cria<TF_PesquisaGlobal>();
-        f->Query->SQL = QStringList{kComParametro};
+        f->Query->SQL = QStringList{hostilecases::kComParametro};
         f->WordSearch = true;
         DentroDoDialogo(f.get(), [&] {
-            for (QRadioButton *modo : {f->RadioButton1, f->RadioButton2, f->RadioButton3}) {
-                modo->setChecked(true);
-                f->Word_Search->SetText(texto);
-                db.errors.clear();
-                app::Guard(f.get(), [&] { f->B_Pesquisa->Click(); });
-                if (!db.errors.isEmpty()) {
-                    QVERIFY2(texto.size() > 50000 && db.errors.join(u' ').contains(QLatin1String("too complex")),
-                             qPrintable(db.errors.join(u' ')));
-                    continue;
-                }
-                const QString v = fixture::Trimmed(texto.toUpper());
-                const QString padrao = modo == f->RadioButton1 ? u'%' + v + u'%' : modo == f->RadioButton2 ? v + u'%' : u'%' + v;
-                QList<int> esperado;
-                const QStringList textos = fixture::SentinelTexts();
-                for (int i = 0; i < textos.size(); ++i)
-                    if (fixture::Like(textos[i].toUpper(), padrao))
-                        esperado << i + 1;
-                QCOMPARE(Ordenados(Codigos(*f->Query)), esperado);
-            }
+            hostilecases::SearchThroughTheParameter(*f, texto, db.errors, [&] { return int(db.statements.size()); });
         });
         f->Open();
         QCOMPARE(db.rowCounts(), contagens);

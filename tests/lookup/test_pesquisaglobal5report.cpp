@@ -640,6 +640,8 @@ private slots:
         auto f = Cria();
         f->parametrosPesquisa.Sql = QStringLiteral("select ") + kCampos + u',' + kAtivo +
                                     QStringLiteral(" from orvix_mat.fornecedor");
+        testsupport::MessageRecorder mensagens;
+        const bool longo = fixture::Trimmed(texto).size() > 1000;
         DentroDoDialogo(f.get(), [&] {
             QCOMPARE(f->ComboBox1->currentText(), QStringLiteral("RAZAO_SOCIAL"));
             for (QRadioButton *caixa : {f->RadioMaiuscula, f->RadioMinuscula, f->RadioIdentico}) {
@@ -648,15 +650,21 @@ private slots:
                     f->ComboBox2->setCurrentIndex(op);
                     f->Word_Search->SetText(texto);
                     db.errors.clear();
+                    mensagens.messages.clear();
+                    const QStringList antes = f->Query->SQL;
+                    const qsizetype executados = db.statements.size();
                     app::Guard(f.get(), [&] { f->B_Localiza->Click(); });
                     const QString caso = f->ComboBox2->currentText() + u' ' + caixa->objectName();
-                    if (!db.errors.isEmpty()) {
-                        // only the database's own limit on a pattern may refuse
-                        QVERIFY2(texto.size() > 50000 && db.errors.join(u' ').contains(QLatin1String("too complex")),
-                                 qPrintable(caso + QStringLiteral(": ") + db.errors.join(u' ')));
+                    QVERIFY2(db.errors.isEmpty(), qPrintable(caso + QStringLiteral(": ") + db.errors.join(u' ')));
+                    if (longo) {
+                        // refused before any statement, the base statement's included
+                        QCOMPARE(mensagens.texts(), QStringList{kMensagemTextoLongo});
+                        QCOMPARE(db.statements.size(), executados);
+                        QCOMPARE(f->Query->SQL, antes);
                         QVERIFY(f->isVisible());
                         continue;
                     }
+                    QVERIFY2(mensagens.messages.empty(), qPrintable(caso));
                     QVERIFY2(f->isVisible(), qPrintable(caso));
                     QCOMPARE(f->Query->SQL.last(), QStringLiteral(" AND ATIVO = 1 "));
                     QStringList esperado;

@@ -30,21 +30,29 @@ private slots:
         const int inteiro = int(db::FieldType::Integer);
         const int real = int(db::FieldType::Float);
         const int data = int(db::FieldType::DateTime);
-        QTest::newRow("contains wraps the value in wildcards") << "Contendo" << "abc" << texto << "LIKE '%abc%'";
-        QTest::newRow("begins with puts the wildcard after") << "Iniciado" << "abc" << texto << "LIKE 'abc%'";
-        QTest::newRow("ends with puts the wildcard before") << "Finalizado" << "abc" << texto << "LIKE '%abc'";
+        QTest::newRow("contains wraps the value in wildcards") << "Contendo" << "abc" << texto << "LIKE '%abc%' ESCAPE '\\'";
+        QTest::newRow("begins with puts the wildcard after") << "Iniciado" << "abc" << texto << "LIKE 'abc%' ESCAPE '\\'";
+        QTest::newRow("ends with puts the wildcard before") << "Finalizado" << "abc" << texto << "LIKE '%abc' ESCAPE '\\'";
         QTest::newRow("blanks around the value are dropped") << "=" << "  abc \t" << texto << "= 'abc'";
         QTest::newRow("a quote is doubled") << "=" << "O'Brien" << texto << "= 'O''Brien'";
         QTest::newRow("an injection stays inside the literal")
             << "<>" << "x' OR '1'='1" << texto << "<> 'x'' OR ''1''=''1'";
-        QTest::newRow("typed wildcards keep their meaning") << "Contendo" << "A_C%" << texto << "LIKE '%A_C%%'";
-        QTest::newRow("an empty value with contains matches any text") << "Contendo" << "" << texto << "LIKE '%%'";
+        QTest::newRow("typed wildcards keep their meaning")
+            << "Contendo" << "A_C%" << texto << "LIKE '%A_C%%' ESCAPE '\\'";
+        QTest::newRow("a backslash ending a pattern means itself")
+            << "Finalizado" << "fim\\" << texto << "LIKE '%fim\\\\' ESCAPE '\\'";
+        QTest::newRow("a backslash inside a pattern means itself")
+            << "Iniciado" << "a\\b" << texto << "LIKE 'a\\\\b%' ESCAPE '\\'";
+        QTest::newRow("a backslash before a wildcard leaves it a wildcard")
+            << "Contendo" << "\\%" << texto << "LIKE '%\\\\%%' ESCAPE '\\'";
+        QTest::newRow("a backslash in a comparison is no escape") << "=" << "a\\b" << texto << "= 'a\\b'";
+        QTest::newRow("an empty value with contains matches any text") << "Contendo" << "" << texto << "LIKE '%%' ESCAPE '\\'";
         QTest::newRow("a number field compares numbers") << "<" << "100" << inteiro << "< 100";
         QTest::newRow("a decimal comma reads as a number") << ">=" << "1,5" << real << ">= 1.5";
         QTest::newRow("text on a number field stays a literal") << "=" << "1'0" << inteiro << "= '1''0'";
         QTest::newRow("a date field compares with the date")
             << "<=" << "05/01/2025" << data << "<= '2025-01-05 00:00:00'";
-        QTest::newRow("a pattern on a number field stays text") << "Iniciado" << "12" << inteiro << "LIKE '12%'";
+        QTest::newRow("a pattern on a number field stays text") << "Iniciado" << "12" << inteiro << "LIKE '12%' ESCAPE '\\'";
     }
 
     void predicado()
@@ -54,6 +62,25 @@ private slots:
         QFETCH(int, tipo);
         QFETCH(QString, predicado);
         QCOMPARE(Predicado(operador, valor, static_cast<db::FieldType>(tipo)), predicado);
+    }
+
+    // The longest search text counts without the blanks at either end.
+    void searchTextLength_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("longo");
+        QTest::newRow("a thousand characters are taken") << QString(1000, u'a') << false;
+        QTest::newRow("one more is refused") << QString(1001, u'a') << true;
+        QTest::newRow("blanks at either end do not count")
+            << QStringLiteral("  ") + QString(1000, u'a') + QStringLiteral(" \t") << false;
+        QTest::newRow("letters beyond ASCII count as characters") << QString(1000, u'ç') << false;
+    }
+
+    void searchTextLength()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, longo);
+        QCOMPARE(TextoPesquisaLongo(texto), longo);
     }
 
     void anOperatorOutsideTheListIsRefused()
@@ -72,15 +99,15 @@ private slots:
         const int minusculas = int(TCaixaPesquisa::Minusculas);
         const int identico = int(TCaixaPesquisa::Identico);
         QTest::newRow("upper case folds column and value")
-            << "NOME" << int(db::FieldType::String) << maiusculas << "WHERE Upper(\"NOME\") LIKE '%AÇÃO%'";
+            << "NOME" << int(db::FieldType::String) << maiusculas << "WHERE Upper(\"NOME\") LIKE '%AÇÃO%' ESCAPE '\\'";
         QTest::newRow("lower case folds column and value")
-            << "NOME" << int(db::FieldType::String) << minusculas << "WHERE Lower(\"NOME\") LIKE '%ação%'";
+            << "NOME" << int(db::FieldType::String) << minusculas << "WHERE Lower(\"NOME\") LIKE '%ação%' ESCAPE '\\'";
         QTest::newRow("identical keeps both")
-            << "NOME" << int(db::FieldType::String) << identico << "WHERE \"NOME\" LIKE '%aÇão%'";
+            << "NOME" << int(db::FieldType::String) << identico << "WHERE \"NOME\" LIKE '%aÇão%' ESCAPE '\\'";
         QTest::newRow("a number field is never folded")
-            << "CODIGO" << int(db::FieldType::Integer) << maiusculas << "WHERE \"CODIGO\" LIKE '%aÇão%'";
+            << "CODIGO" << int(db::FieldType::Integer) << maiusculas << "WHERE \"CODIGO\" LIKE '%aÇão%' ESCAPE '\\'";
         QTest::newRow("a double quote in the name is doubled")
-            << "A\"B" << int(db::FieldType::String) << identico << "WHERE \"A\"\"B\" LIKE '%aÇão%'";
+            << "A\"B" << int(db::FieldType::String) << identico << "WHERE \"A\"\"B\" LIKE '%aÇão%' ESCAPE '\\'";
     }
 
     void linhaCondicao()

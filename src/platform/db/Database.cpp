@@ -228,6 +228,11 @@ void TDatabase::prepareHandle()
         driver->prepare(m_handle);
 }
 
+bool TDatabase::LikeEscapesBackslash() const
+{
+    return m_odbc && m_odbc->Kind() == odbc::Server::PostgreSQL;
+}
+
 std::string TDatabase::Translate(std::string_view text) const
 {
     const Driver *driver = FindDriver(m_driver);

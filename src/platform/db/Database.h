@@ -135,6 +135,9 @@ public:
     // The statement text as the engine gets it: translated from the driver's dialect for
     // SQLite or a PostgreSQL server, verbatim for an Oracle server.
     std::string Translate(std::string_view text) const;
+    // Whether a LIKE that names no escape character takes the backslash as one: a PostgreSQL
+    // server does, SQLite and Oracle take none.
+    bool LikeEscapesBackslash() const;
 
     int DataSetCount() const { return static_cast<int>(m_datasets.size()); }
 

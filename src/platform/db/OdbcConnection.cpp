@@ -247,6 +247,7 @@ public:
             // the server folds unquoted names to lower case where Oracle folds them to upper;
             // a name with capitals was quoted and keeps them
             names << (upperNames && label == label.toLower() ? label.toUpper() : label);
+            serverNames << label;
             if (isIntegerType(c.sqlType)) {
                 c.cType = SQL_C_SBIGINT;
                 c.width = sizeof(qint64);

@@ -27,6 +27,9 @@ class Cursor {
 public:
     virtual ~Cursor() = default;
     QStringList names;
+    // The names as the server knows them, which a statement quotes to name the columns
+    // (names holds unquoted lower-case ones of a PostgreSQL server in upper case).
+    QStringList serverNames;
     std::vector<FieldType> types;
     // The next row; false at the end.
     virtual bool Fetch(std::vector<QVariant> &row) = 0;

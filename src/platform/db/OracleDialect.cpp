@@ -263,6 +263,9 @@ private:
             if (n.kind == Kind::Group)
                 transform(n.kids);
         routineNames(seq);
+        // before USER becomes UPPER(SESSION_USER), a name the server folds by itself
+        if (m_pg)
+            foldEveryLetter(seq);
         pseudoColumns(seq);
         functions(seq);
         if (m_pg) {
@@ -275,6 +278,34 @@ private:
         if (!m_pg)
             nullsOrdering(seq);
         realDivision(seq);
+    }
+
+    // UPPER and LOWER fold every letter, whatever the server's locale (under the C locale
+    // PostgreSQL folds only ASCII ones): they fold under the server's language-neutral
+    // collation, and the result goes back to the database's default collation, so that
+    // comparing and sorting it stay as for any other text:
+    //   UPPER(x) -> (UPPER((x) COLLATE "und-x-icu") COLLATE "default")
+    static void foldEveryLetter(Seq &seq)
+    {
+        for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
+            if (!isWord(seq[i], "UPPER") && !isWord(seq[i], "LOWER"))
+                continue;
+            long after = nextSig(seq, i);
+            if (after < 0 || seq[after].kind != Kind::Group)
+                continue;
+            long before = prevSig(seq, i);
+            if (before >= 0 && isOp(seq[before], "."))
+                continue;
+            std::vector<Seq> args = splitAt(seq[after].kids, [](const Node &n) { return isOp(n, ","); });
+            if (args.size() != 1 || nextSig(args[0], -1) < 0)
+                continue; // let the server name the problem
+            const Node blank{Kind::Space, " ", {}};
+            Seq call{seq[i], group({group(std::move(args[0])), blank, ident("COLLATE"),
+                                    Node{Kind::QuotedIdent, "\"und-x-icu\"", {}}})};
+            call.insert(call.end(), {blank, ident("COLLATE"), Node{Kind::QuotedIdent, "\"default\"", {}}});
+            seq.erase(seq.begin() + i, seq.begin() + after + 1);
+            seq.insert(seq.begin() + i, group(std::move(call)));
+        }
     }
 
     // PostgreSQL has no DUAL: a one-row subquery of that name takes its place.

@@ -142,6 +142,11 @@ QString TField::FieldName() const
     return m_q->m_fieldNames.value(m_index);
 }
 
+QString TField::ServerName() const
+{
+    return m_q->m_serverNames.value(m_index, FieldName());
+}
+
 FieldType TField::DataType() const
 {
     return m_index < static_cast<int>(m_q->m_fieldTypes.size()) ? m_q->m_fieldTypes[m_index] : FieldType::Unknown;
@@ -391,6 +396,7 @@ void TQuery::Open()
     if (d.Odbc()) {
         m_cursor = d.Odbc()->Open(d.Translate(Text().toStdString()), m_params);
         m_fieldNames = m_cursor->names;
+        m_serverNames = m_cursor->serverNames;
         m_fieldTypes = m_cursor->types;
         opened(d);
         return;
@@ -413,6 +419,7 @@ void TQuery::Open()
         m_fieldNames << QString::fromUtf8(sqlite3_column_name(stmt->s, i));
         m_fieldTypes.push_back(declaredType(stmt->s, i));
     }
+    m_serverNames = m_fieldNames;
     m_stmt = std::move(stmt);
     opened(d);
 }

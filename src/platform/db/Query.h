@@ -58,6 +58,9 @@ class TField {
 public:
     TField(const TQuery *q, int index) : m_q(q), m_index(index) {}
     QString FieldName() const;
+    // The column's name as the database knows it: what a statement puts in double quotes to
+    // name it. Differs from FieldName where the server folds unquoted names to lower case.
+    QString ServerName() const;
     int Index() const { return m_index; }
     FieldType DataType() const;
 
@@ -162,6 +165,7 @@ private:
     bool m_eof = true;
     int m_current = -1;
     QStringList m_fieldNames;
+    QStringList m_serverNames;
     std::vector<FieldType> m_fieldTypes;
     std::vector<std::vector<QVariant>> m_rows;
     int m_disabled = 0;

@@ -77,6 +77,18 @@ inline void TranslationRows(const QString &user, bool postgres = false)
             << "select (select count(*) from dual where 'ABC' like 'abc'), "
                "(select count(*) from dual where 'ABC' like 'AB%') from dual"
             << "0|1";
+        QTest::newRow("LIKE with an escape character")
+            << "select (select count(*) from dual where 'fim\\' like '%fim\\\\' escape '\\'), "
+               "(select count(*) from dual where 'a\\b' like 'a\\\\b%' escape '\\'), "
+               "(select count(*) from dual where 'a%' like 'a\\%' escape '\\'), "
+               "(select count(*) from dual where 'ab' like 'a\\%' escape '\\') from dual"
+            << "1|1|1|0";
+        QTest::newRow("UPPER and LOWER fold every letter")
+            << "select upper('ação é ñ'), lower('AÇÃO É Ñ') from dual" << "AÇÃO É Ñ|ação é ñ";
+        QTest::newRow("folded text sorts and compares by its characters")
+            << "select x from (select upper('é') x from dual union all select 'Z' from dual "
+               "union all select lower('A') from dual) where x > 'Y' order by x"
+            << "Z;a;É";
         QTest::newRow("ascending order puts nulls last") << "select x from " + nullsBetween + " order by x" << "1;2;";
         QTest::newRow("descending order puts nulls first")
             << "select x from " + nullsBetween + " order by x desc" << ";2;1";
