@@ -39,7 +39,7 @@ public:
         std::vector<TPageText> out;
         const QStringList &texts = m_pages[size_t(pageNo - 1)];
         for (int i = 0; i < texts.size(); ++i)
-            out.push_back({texts[i], QRectF(10, 10 + 5 * i, 50, 4)});
+            out.push_back({texts[i], QRectF(10, 10 + 5 * i, 50, 4), QFont(), Qt::AlignLeft});
         return out;
     }
 
