@@ -761,7 +761,7 @@ private slots:
         const Result r = run(args);
         curvaabc::OutputSet::SetRenameSeam({});
         QCOMPARE(r.status, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("Não foi possível gravar ") + files[failing]), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(files[failing])), qPrintable(r.err));
         if (folder) {
             QVERIFY(QFileInfo(files[failing]).isDir());
             QVERIFY(QDir(files[failing]).removeRecursively());

@@ -550,6 +550,8 @@ std::shared_ptr<TArchivedReport> ReadArchive(const QString &fileName)
     struct stat st;
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0)
         throw EReportFileError(app::TFileFailure(app::TFileAccess::Read, fileName, errno));
+    if (S_ISDIR(st.st_mode))
+        throw EReportFileError(app::TFileFailure(app::TFileAccess::Read, fileName, EISDIR));
     if (!S_ISREG(st.st_mode))
         throw EReportError(QStringLiteral("\"%1\" não é um arquivo comum; informe um arquivo de relatório.").arg(fileName));
     if (st.st_size > kMaxArchiveBytes)
