@@ -140,11 +140,11 @@ forms::TSpeedButton *ToolBarButton(QWidget *parent, const QString &name, const Q
     return button;
 }
 
-forms::TPanel *FramedGroup(QWidget *parent, const QString &name, int left, int width)
+forms::TPanel *FramedGroup(QWidget *parent, const QString &name, int width)
 {
     auto *panel = new forms::TPanel(parent);
     panel->setObjectName(name);
-    panel->setGeometry(left, 0, width, 49);
+    panel->resize(width, 49);
     panel->SetBevelInner(forms::TBevelCut::bvLowered);
     return panel;
 }
@@ -250,13 +250,7 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     ToolButton7 = ToolBar1->AddDivider(8, QStringLiteral("ToolButton7"));
     Bevel_ToolBar = forms::BottomLine(ToolBar1, QStringLiteral("Bevel_ToolBar"));
 
-    Panel4 = new forms::TPanel(ToolBar1);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    Panel4->resize(543, 50);
-    Panel4->SetBevelOuter(forms::TBevelCut::bvNone);
-    ToolBar1->AddControl(Panel4);
-
-    Panel2 = FramedGroup(Panel4, QStringLiteral("Panel2"), 0, 155);
+    Panel2 = FramedGroup(ToolBar1, QStringLiteral("Panel2"), 155);
     Label2 = GroupCaption(Panel2, QStringLiteral("Label2"), QStringLiteral("Paginação"));
     SpeedButton3 = PagingButton(Panel2, QStringLiteral("SpeedButton3"), QStringLiteral("Primeira página"), 4, false, true);
     SpeedButton4 = PagingButton(Panel2, QStringLiteral("SpeedButton4"), QStringLiteral("Página anterior"), 29, false, false);
@@ -277,7 +271,10 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     SpeedButton5 = PagingButton(Panel2, QStringLiteral("SpeedButton5"), QStringLiteral("Próxima página"), 92, true, false);
     SpeedButton6 = PagingButton(Panel2, QStringLiteral("SpeedButton6"), QStringLiteral("Última página"), 117, true, true);
 
-    Panel3 = FramedGroup(Panel4, QStringLiteral("Panel3"), 157, 138);
+    ToolBar1->AddControl(Panel2);
+    ToolBar1->AddDivider(2, QStringLiteral("ToolButton8"));
+
+    Panel3 = FramedGroup(ToolBar1, QStringLiteral("Panel3"), 138);
     Label3 = GroupCaption(Panel3, QStringLiteral("Label3"), QStringLiteral("Zoom"));
     AdrockComboBox1 = new TZoomList(Panel3);
     AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
@@ -287,8 +284,10 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     for (const ZoomItem &item : kZoomItems)
         AdrockComboBox1->addItem(QString::fromUtf16(item.text));
 
-    Panel4->resize(Panel4->width() + 176, Panel4->height());
-    Panel5 = FramedGroup(Panel4, QStringLiteral("Panel5"), 297, 174);
+    ToolBar1->AddControl(Panel3);
+    ToolBar1->AddDivider(2, QStringLiteral("ToolButton9"));
+
+    Panel5 = FramedGroup(ToolBar1, QStringLiteral("Panel5"), 174);
     Label4 = GroupCaption(Panel5, QStringLiteral("Label4"), QStringLiteral("Localizar (Ctrl+F, F3)"));
     EdtLocalizar = new QLineEdit(Panel5);
     EdtLocalizar->setObjectName(QStringLiteral("EdtLocalizar"));
@@ -299,6 +298,8 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     forms::SetFont(L_NaoEncontrado, QStringLiteral("MS Sans Serif"), 8, true, QColor(Qt::red));
     L_NaoEncontrado->adjustSize();
     L_NaoEncontrado->hide();
+    ToolBar1->AddControl(Panel5);
+    ToolBar1->AddDivider(248, QStringLiteral("ToolButton10"));
 
     B_Estrutura = ToolBarButton(ToolBar1, QStringLiteral("B_Estrutura"), QStringLiteral("&Estrutura"),
                                 QStringLiteral("Mostrar ou ocultar a estrutura do relatório"), false);
@@ -306,6 +307,8 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     B_Estrutura->setCheckable(true);
     B_Estrutura->setChecked(true);
     ToolBar1->AddControl(B_Estrutura);
+    // At widths too small for one row the groups and buttons that do not fit go to further rows.
+    ToolBar1->SetWrapable(true);
 
     Panel1 = new forms::TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -38,7 +38,6 @@ public:
     QWidget *ToolButton7;
     // The border line on the tool bar's bottom edge.
     forms::TBevel *Bevel_ToolBar;
-    forms::TPanel *Panel4;
     forms::TPanel *Panel2;
     forms::TLabel *Label2;
     forms::TSpeedButton *SpeedButton3;

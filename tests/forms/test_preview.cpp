@@ -58,6 +58,8 @@ private slots:
     void highlightCoversTheWholeText();
     void toolBarPicturesTextsAndBorder();
     void focusShowsAfterCtrlZ();
+    void toolBarReachableAtAnyWidth_data();
+    void toolBarReachableAtAnyWidth();
     void outlineGoesToPages();
     void savingSaysWhereAndIsRemembered();
 
@@ -376,6 +378,50 @@ void TestPreview::focusShowsAfterCtrlZ()
     QCOMPARE(focused(), p.AdrockComboBox1);
     // The list draws its focus although no Tab was pressed.
     QVERIFY(p.AdrockComboBox1->grab().toImage() != unfocused);
+}
+
+void TestPreview::toolBarReachableAtAnyWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("barHeight");
+    QTest::addColumn<int>("estruturaLeft");
+    QTest::newRow("larga: uma fileira, como sempre") << 979 << 55 << 857;
+    QTest::newRow("estreita: zoom, localizar e estrutura na segunda fileira") << 400 << 105 << 314;
+    QTest::newRow("minima: um grupo por fileira") << 200 << 255 << 0;
+}
+
+void TestPreview::toolBarReachableAtAnyWidth()
+{
+    QFETCH(int, width);
+    QFETCH(int, barHeight);
+    QFETCH(int, estruturaLeft);
+    showPreview();
+    TF_Preview &p = *m_preview;
+    p.setWindowState(Qt::WindowNoState);
+    p.resize(width, 600);
+    QTRY_COMPARE(p.width(), width);
+    QCOMPARE(p.ToolBar1->height(), barHeight);
+    QCOMPARE(p.B_Estrutura->x(), estruturaLeft);
+    // Every control lies whole inside the window, above the page area, and on none of the others.
+    const QList<QWidget *> controls{p.B_Sair, p.B_Imprime, p.Panel2, p.Panel3, p.Panel5, p.B_Estrutura};
+    QRegion taken;
+    for (QWidget *c : controls) {
+        const QRect place(c->mapTo(&p, QPoint(0, 0)), c->size());
+        QVERIFY2(p.rect().contains(place), qPrintable(c->objectName()));
+        QVERIFY2(place.bottom() < p.ppViewer1->geometry().top(), qPrintable(c->objectName()));
+        QVERIFY2(!taken.intersects(place), qPrintable(c->objectName()));
+        taken += place;
+    }
+    // The page field keeps the focus; the shortcuts reach the zoom list and the find field, and
+    // a click reaches the outline's button.
+    QCOMPARE(focused(), p.NumEdit1);
+    QTest::keyClick(p.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(focused(), p.AdrockComboBox1);
+    QTest::keyClick(p.AdrockComboBox1, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(focused(), p.EdtLocalizar);
+    QTest::mouseClick(p.B_Estrutura, Qt::LeftButton);
+    QVERIFY(!p.B_Estrutura->isChecked());
+    QVERIFY(p.TreeView_Outline->isHidden());
 }
 
 void TestPreview::outlineGoesToPages()

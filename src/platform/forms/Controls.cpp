@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace forms {
 
 TPanel *FlatPanel(QWidget *parent, const QString &name, int height, TAlign align)
@@ -191,6 +193,23 @@ void TToolBar::AddControl(QWidget *control)
     m_controls.push_back(control);
     control->show();
     arrange();
+    // A wrapping bar already docked takes the rows the new control may need.
+    if (m_wrap && parentWidget() && GetAlign(this) != TAlign::alNone && heightForWidth(width()) != height())
+        ArrangeAligned(parentWidget());
+}
+
+void TToolBar::SetWrapable(bool wrap)
+{
+    m_wrap = wrap;
+    m_rowHeight = height();
+    arrange();
+}
+
+int TToolBar::heightForWidth(int width) const
+{
+    if (!m_wrap)
+        return height();
+    return m_rowHeight + (layoutRows(width, false) - 1) * ButtonHeight;
 }
 
 QWidget *TToolBar::AddDivider(int width, const QString &name)
@@ -198,6 +217,7 @@ QWidget *TToolBar::AddDivider(int width, const QString &name)
     auto *divider = new QWidget(this);
     divider->setObjectName(name);
     divider->resize(width, ButtonHeight);
+    m_dividers.push_back(divider);
     AddControl(divider);
     return divider;
 }
@@ -212,13 +232,42 @@ void TToolBar::resizeEvent(QResizeEvent *e)
 
 void TToolBar::arrange()
 {
+    if (!m_wrap) {
+        int x = 0;
+        for (QWidget *c : m_controls) {
+            if (c->isHidden())
+                continue;
+            c->move(x, 0);
+            x += c->width();
+        }
+        return;
+    }
+    layoutRows(width(), true);
+}
+
+int TToolBar::layoutRows(int width, bool place) const
+{
     int x = 0;
+    int row = 0;
     for (QWidget *c : m_controls) {
         if (c->isHidden())
             continue;
-        c->move(x, 0);
+        const bool divider = std::find(m_dividers.begin(), m_dividers.end(), c) != m_dividers.end();
+        if (divider && (x == 0 || x + c->width() > width)) {
+            // Parked at the row's end, where it takes no room.
+            if (place)
+                c->move(std::max(width, x), row * ButtonHeight);
+            continue;
+        }
+        if (x > 0 && x + c->width() > width) {
+            ++row;
+            x = 0;
+        }
+        if (place)
+            c->move(x, row * ButtonHeight);
         x += c->width();
     }
+    return row + 1;
 }
 
 // ---- TMenuItem / TPopupMenu ----

@@ -103,13 +103,25 @@ public:
     // Adds a divider of the given width; returns it so that layouts can name it.
     QWidget *AddDivider(int width, const QString &name = QString());
     const std::vector<QWidget *> &Controls() const { return m_controls; }
+    // A wrapping bar moves the controls that do not fit its width to further rows, ButtonHeight
+    // apart, and grows by those rows; its height at the call is the height of a single row.
+    // Dividers that would start a row or do not fit are left out of a wrapped layout.
+    void SetWrapable(bool wrap);
+    bool Wrapable() const { return m_wrap; }
+    bool hasHeightForWidth() const override { return m_wrap; }
+    int heightForWidth(int width) const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void arrange();
+    // Places the controls for the given width (or only counts the rows); returns the rows.
+    int layoutRows(int width, bool place) const;
     std::vector<QWidget *> m_controls;
+    std::vector<QWidget *> m_dividers;
+    bool m_wrap = false;
+    int m_rowHeight = 0;
 };
 
 // The strips the windows' tool bars are built from: white, without bevel, docked to `align`

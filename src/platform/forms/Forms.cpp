@@ -147,10 +147,14 @@ void ArrangeAligned(QWidget *parent)
             if (GetAlign(w) != pass)
                 continue;
             switch (pass) {
-            case TAlign::alTop:
-                w->setGeometry(free.left(), free.top(), free.width(), w->height());
-                free.setTop(free.top() + w->height());
+            case TAlign::alTop: {
+                // A wrapping tool bar is as tall as its rows at the width it gets.
+                auto *bar = qobject_cast<TToolBar *>(w);
+                const int height = bar && bar->Wrapable() ? bar->heightForWidth(free.width()) : w->height();
+                w->setGeometry(free.left(), free.top(), free.width(), height);
+                free.setTop(free.top() + height);
                 break;
+            }
             case TAlign::alBottom:
                 w->setGeometry(free.left(), free.bottom() + 1 - w->height(), free.width(), w->height());
                 free.setBottom(free.bottom() - w->height());
