@@ -13,11 +13,11 @@
 #include "lookup/C_PesquisaGlobal5.h"
 #include "lookup/C_PesquisaGlobal5Report.h"
 
-#include "app/Application.h"
-#include "app/Dialogs.h"
-#include "app/FormatSettings.h"
-#include "db/Database.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/FormatSettings.h"
+#include "platform/db/Database.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -13,16 +13,16 @@
 
 #include "reports/U_RCurvaABC_Fornecedor.h"
 
-#include "app/Application.h"
-#include "db/Database.h"
-#include "db/Query.h"
-#include "forms/DBControls.h"
+#include "platform/app/Application.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/forms/DBControls.h"
 #include "forms/NumEdit.h"
 #include "forms/U_Preview.h"
-#include "hostdb/DemoData.h"
-#include "hostdb/HostDatabase.h"
-#include "report/Report.h"
-#include "report/Viewer.h"
+#include "platform/hostdb/DemoData.h"
+#include "platform/hostdb/HostDatabase.h"
+#include "platform/report/Report.h"
+#include "platform/report/Viewer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

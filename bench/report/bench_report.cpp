@@ -4,11 +4,11 @@
 //
 // Usage: bench_report [rows] [runs] [ours|layout]  (the last for profiling one side alone)
 
-#include "db/Database.h"
-#include "db/Query.h"
-#include "report/Layout.h"
-#include "report/Report.h"
-#include "report/Viewer.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Report.h"
+#include "platform/report/Viewer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

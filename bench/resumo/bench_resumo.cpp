@@ -7,12 +7,12 @@
 #include "reports/U_RCurvaABC_Fornecedor.h"
 #include "reports/U_ResumoCurvaABC.h"
 
-#include "db/Database.h"
-#include "db/Query.h"
-#include "hostdb/HostDatabase.h"
-#include "report/Chart.h"
-#include "report/Pipeline.h"
-#include "report/Report.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/HostDatabase.h"
+#include "platform/report/Chart.h"
+#include "platform/report/Pipeline.h"
+#include "platform/report/Report.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "U_Datamodule_Library.h"
 
-#include "app/Application.h"
-#include "app/FormatSettings.h"
-#include "db/Query.h"
+#include "platform/app/Application.h"
+#include "platform/app/FormatSettings.h"
+#include "platform/db/Query.h"
 
 #include <QCoreApplication>
 #include <QDir>

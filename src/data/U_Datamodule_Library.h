@@ -3,8 +3,8 @@
 // query names, the set-up statements after a connection of its own, the company switch,
 // the language dispatcher and the localiser of the toolkit's built-in texts.
 
-#include "app/Localizer.h"
-#include "db/Database.h"
+#include "platform/app/Localizer.h"
+#include "platform/db/Database.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "U_ORVIX.h"
 
-#include "app/Log.h"
-#include "db/Query.h"
+#include "platform/app/Log.h"
+#include "platform/db/Query.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -2,11 +2,11 @@
 
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
-#include "app/Application.h"
-#include "app/Dialogs.h"
-#include "app/FileErrors.h"
-#include "db/EngineErrors.h"
-#include "db/Query.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/FileErrors.h"
+#include "platform/db/EngineErrors.h"
+#include "platform/db/Query.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -6,8 +6,8 @@
 // worded here without asking the database, which may be what failed); an error of the online
 // accounting integration lists the accounting inconsistencies instead.
 
-#include "forms/Controls.h"
-#include "forms/Forms.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
 
 #include <QLabel>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
-#include "app/Application.h"
-#include "app/FormatSettings.h"
+#include "platform/app/Application.h"
+#include "platform/app/FormatSettings.h"
 #include "data/U_ORVIX.h"
-#include "db/Query.h"
+#include "platform/db/Query.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>

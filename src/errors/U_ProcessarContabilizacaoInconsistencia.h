@@ -4,9 +4,9 @@
 // for one call of the error dialog's accounting path.
 
 #include "forms/C_Form5.h"
-#include "forms/Grids.h"
-#include "report/Pipeline.h"
-#include "report/Report.h"
+#include "platform/forms/Grids.h"
+#include "platform/report/Pipeline.h"
+#include "platform/report/Report.h"
 
 #include <QAbstractTableModel>
 #include <QLabel>

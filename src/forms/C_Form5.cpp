@@ -1,7 +1,7 @@
 #include "C_Form5.h"
 
-#include "app/Application.h"
-#include "forms/Grids.h"
+#include "platform/app/Application.h"
+#include "platform/forms/Grids.h"
 
 TF_Single_Form5::TF_Single_Form5(QWidget *owner) : TF_Global_Form5(owner)
 {

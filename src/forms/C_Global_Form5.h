@@ -2,8 +2,8 @@
 // TF_Global_Form5: the common frame of windows that are not report parameter windows, a
 // white top tool bar panel with its separator line. No behaviour of its own.
 
-#include "forms/Controls.h"
-#include "forms/Forms.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
 
 class TF_Global_Form5 : public forms::TForm {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "C_Print_Form.h"
 
-#include "app/Application.h"
+#include "platform/app/Application.h"
 #include "data/U_ORVIX.h"
-#include "forms/Grids.h"
+#include "platform/forms/Grids.h"
 
 namespace {
 

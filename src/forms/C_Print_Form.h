@@ -6,8 +6,8 @@
 // the rights query enables the buttons at every show; the context menu's entries and their
 // shortcuts press the buttons.
 
-#include "forms/Controls.h"
-#include "forms/Forms.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
 
 class TF_Print_Form : public forms::TForm {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "NumEdit.h"
 
-#include "app/Application.h"
-#include "app/FormatSettings.h"
+#include "platform/app/Application.h"
+#include "platform/app/FormatSettings.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

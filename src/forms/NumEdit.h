@@ -4,7 +4,7 @@
 // a valid number; without it the control paints the number itself, grouped and aligned. On
 // leaving it can check the number against a range.
 
-#include "forms/Controls.h"
+#include "platform/forms/Controls.h"
 
 #include <QClipboard>
 #include <QString>

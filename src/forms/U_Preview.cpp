@@ -2,12 +2,12 @@
 
 #include "forms/NumEdit.h"
 
-#include "app/Application.h"
+#include "platform/app/Application.h"
 
-#include "report/Archive.h"
-#include "report/Layout.h"
-#include "report/Report.h"
-#include "report/Viewer.h"
+#include "platform/report/Archive.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Report.h"
+#include "platform/report/Viewer.h"
 
 #include <QComboBox>
 #include <QIcon>

@@ -4,8 +4,8 @@
 // paging and scrolling, and a one-line status bar. The report is produced into the viewer
 // once per showing, when the page field first gets the focus.
 
-#include "forms/Controls.h"
-#include "forms/Forms.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
 
 class QComboBox;
 class QLineEdit;

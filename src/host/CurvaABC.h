@@ -9,7 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "db/Database.h"
+#include "platform/db/Database.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "CurvaABC.h"
 
-#include "app/Application.h"
+#include "platform/app/Application.h"
 
 #include <exception>
 

@@ -12,10 +12,10 @@
 
 #include "PesquisaSql.h"
 
-#include "db/Query.h"
-#include "forms/Controls.h"
-#include "forms/Forms.h"
-#include "forms/Grids.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Grids.h"
 
 #include <QComboBox>
 #include <QRadioButton>

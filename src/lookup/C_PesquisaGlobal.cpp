@@ -1,8 +1,8 @@
 #include "C_PesquisaGlobal.h"
 
-#include "app/Application.h"
-#include "app/Dialogs.h"
-#include "app/WaitCursor.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/WaitCursor.h"
 
 #include <QStyle>
 

@@ -1,6 +1,6 @@
 #include "C_PesquisaGlobal2.h"
 
-#include "app/Dialogs.h"
+#include "platform/app/Dialogs.h"
 
 #include <QStyle>
 

@@ -1,6 +1,6 @@
 #include "C_PesquisaGlobal5.h"
 
-#include "app/Dialogs.h"
+#include "platform/app/Dialogs.h"
 
 TF_PesquisaGlobal5 *F_PesquisaGlobal5 = nullptr;
 

@@ -1,9 +1,9 @@
 #include "C_PesquisaGlobal5Report.h"
 
-#include "app/Application.h"
-#include "app/Dialogs.h"
-#include "app/WaitCursor.h"
-#include "forms/DBText.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/WaitCursor.h"
+#include "platform/forms/DBText.h"
 
 #include <QApplication>
 #include <QIcon>

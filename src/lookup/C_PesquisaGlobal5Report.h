@@ -27,7 +27,7 @@
 
 #include "C_PesquisaBase.h"
 
-#include "forms/DBTableView.h"
+#include "platform/forms/DBTableView.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -1,6 +1,6 @@
 #include "PesquisaSql.h"
 
-#include "app/FormatSettings.h"
+#include "platform/app/FormatSettings.h"
 
 #include <cmath>
 #include <stdexcept>

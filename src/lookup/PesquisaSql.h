@@ -10,7 +10,7 @@
 // their meaning in the three pattern operators; every other character means itself there,
 // on every backend: the pattern names its escape character and doubles it.
 
-#include "db/Query.h"
+#include "platform/db/Query.h"
 
 #include <QString>
 #include <QStringList>

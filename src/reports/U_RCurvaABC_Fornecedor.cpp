@@ -2,18 +2,18 @@
 
 #include "U_ResumoCurvaABC.h"
 
-#include "app/Application.h"
-#include "app/Dialogs.h"
-#include "app/FormatSettings.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/FormatSettings.h"
 #include "data/U_ORVIX.h"
-#include "db/Query.h"
-#include "forms/DBControls.h"
-#include "forms/Grids.h"
+#include "platform/db/Query.h"
+#include "platform/forms/DBControls.h"
+#include "platform/forms/Grids.h"
 #include "forms/NumEdit.h"
 #include "forms/U_Preview.h"
-#include "report/Elements.h"
-#include "report/Pipeline.h"
-#include "report/Report.h"
+#include "platform/report/Elements.h"
+#include "platform/report/Pipeline.h"
+#include "platform/report/Report.h"
 
 #include <optional>
 #include <stdexcept>

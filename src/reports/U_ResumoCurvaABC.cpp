@@ -2,11 +2,11 @@
 
 #include "U_RCurvaABC_Fornecedor.h"
 
-#include "db/Query.h"
-#include "report/Chart.h"
-#include "report/Elements.h"
-#include "report/Pipeline.h"
-#include "report/Report.h"
+#include "platform/db/Query.h"
+#include "platform/report/Chart.h"
+#include "platform/report/Elements.h"
+#include "platform/report/Pipeline.h"
+#include "platform/report/Report.h"
 
 #include <QHash>
 #include <QLocale>

@@ -2,7 +2,7 @@
 // An in-memory host database for one test, with helpers to run statements on it and to see
 // which statements reached it.
 
-#include "hostdb/HostDatabase.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <QString>
 #include <QStringList>

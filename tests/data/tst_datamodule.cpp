@@ -1,6 +1,6 @@
 #include "data/U_Datamodule_Library.h"
 #include "data/U_ORVIX.h"
-#include "db/Query.h"
+#include "platform/db/Query.h"
 
 #include "HostDbFixture.h"
 #include "TestSupport.h"

@@ -2,7 +2,7 @@
 // The module started and handed an in-memory host database, with the host's error routines
 // replaceable by stand-ins that record how they were called.
 
-#include "app/Application.h"
+#include "platform/app/Application.h"
 #include "host/CurvaABC.h"
 
 #include "../data/HostDbFixture.h"

@@ -3,9 +3,9 @@
 
 #include "ErrorFixture.h"
 
-#include "app/FileErrors.h"
-#include "db/Database.h"
-#include "report/ReportError.h"
+#include "platform/app/FileErrors.h"
+#include "platform/db/Database.h"
+#include "platform/report/ReportError.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 
-#include "app/Application.h"
-#include "db/Query.h"
+#include "platform/app/Application.h"
+#include "platform/db/Query.h"
 
 #include "ErrorFixture.h"
 #include "TestSupport.h"
 
-#include "report/Archive.h"
-#include "report/Report.h"
+#include "platform/report/Archive.h"
+#include "platform/report/Report.h"
 
 #include <QPrinter>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "hostdb/ErrorRoutines.h"
+#include "platform/hostdb/ErrorRoutines.h"
 
 #include "../data/HostDbFixture.h"
 

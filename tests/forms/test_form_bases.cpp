@@ -3,12 +3,12 @@
 
 #include "forms/C_Form5.h"
 #include "forms/C_Print_Form.h"
-#include "forms/Grids.h"
+#include "platform/forms/Grids.h"
 
-#include "app/Application.h"
-#include "db/Database.h"
-#include "db/Query.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/app/Application.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include "TestSupport.h"
 

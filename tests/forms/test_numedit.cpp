@@ -2,9 +2,9 @@
 // check on leaving and the selection on entering.
 
 #include "forms/NumEdit.h"
-#include "forms/Forms.h"
+#include "platform/forms/Forms.h"
 
-#include "app/FormatSettings.h"
+#include "platform/app/FormatSettings.h"
 
 #include "TestSupport.h"
 

@@ -4,10 +4,10 @@
 #include "forms/NumEdit.h"
 #include "forms/U_Preview.h"
 
-#include "app/Application.h"
-#include "report/Report.h"
-#include "report/PrintDialog.h"
-#include "report/Viewer.h"
+#include "platform/app/Application.h"
+#include "platform/report/Report.h"
+#include "platform/report/PrintDialog.h"
+#include "platform/report/Viewer.h"
 
 #include "TestSupport.h"
 

@@ -5,8 +5,8 @@
 // (its size against the header's length, read before the body) must come to what parsing the
 // bytes comes to.
 
-#include "report/Archive.h"
-#include "report/ReportError.h"
+#include "platform/report/Archive.h"
+#include "platform/report/ReportError.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // undefined behaviour, texts that read back, and results within half a unit of the last place
 // kept.
 
-#include "hostdb/Decimal.h"
+#include "platform/hostdb/Decimal.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The Oracle dialect translation on any text, into SQLite's dialect and PostgreSQL's: it
 // translates or fails with a database error, within bounded time and stack.
 
-#include "db/Database.h"
-#include "db/OracleDialect.h"
+#include "platform/db/Database.h"
+#include "platform/db/OracleDialect.h"
 
 #include <cstddef>
 #include <cstdint>

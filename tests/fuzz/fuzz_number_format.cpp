@@ -1,7 +1,7 @@
 // The report's number pictures on any picture and value: no crash, and no NUL in the text
 // unless the picture itself holds one (a picture's other characters are printed as they stand).
 
-#include "report/NumberFormat.h"
+#include "platform/report/NumberFormat.h"
 
 #include <QLocale>
 #include <QString>

@@ -4,7 +4,7 @@
 
 #include "forms/NumEdit.h"
 
-#include "app/FormatSettings.h"
+#include "platform/app/FormatSettings.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // Reading ":name" parameters out of any statement text: every placeholder written refers to a
 // name that was found, and the text outside the placeholders is kept.
 
-#include "db/Query.h"
+#include "platform/db/Query.h"
 
 #include <cstddef>
 #include <cstdint>

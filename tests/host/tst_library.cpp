@@ -1,7 +1,7 @@
 // The module as a host sees it: loaded with dlopen into a process without a Qt application,
 // driven through its three C entry points only.
 
-#include "hostdb/HostDatabase.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include "TestSupport.h"
 

@@ -2,7 +2,7 @@
 // environment, the library is loaded with dlopen, and the report window opens before the
 // host has handed over any connection, so the module connects by itself.
 
-#include "hostdb/HostDatabase.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include "TestSupport.h"
 

@@ -9,8 +9,8 @@
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
 
-#include "app/Application.h"
-#include "forms/Forms.h"
+#include "platform/app/Application.h"
+#include "platform/forms/Forms.h"
 
 #include "PesquisaFixture.h"
 #include "TestSupport.h"

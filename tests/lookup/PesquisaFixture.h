@@ -3,9 +3,9 @@
 // Data_Base on it, suppliers whose names are the sentinel texts, the errors that reach the
 // application's error event, and the statements that reach the database.
 
-#include "app/Application.h"
-#include "db/Database.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/app/Application.h"
+#include "platform/db/Database.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <QStringList>
 #include <QtTest>

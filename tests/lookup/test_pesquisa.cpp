@@ -6,9 +6,9 @@
 #include "lookup/C_PesquisaGlobal2.h"
 #include "lookup/C_PesquisaGlobal5.h"
 
-#include "app/Application.h"
-#include "app/Dialogs.h"
-#include "app/FormatSettings.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/FormatSettings.h"
 
 #include "DateSearchCases.h"
 #include "HostileSearchCases.h"

@@ -8,10 +8,10 @@
 
 #include "lookup/C_PesquisaGlobal5.h"
 
-#include "app/FormatSettings.h"
-#include "db/Database.h"
-#include "db/OdbcConnection.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/app/FormatSettings.h"
+#include "platform/db/Database.h"
+#include "platform/db/OdbcConnection.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -7,11 +7,11 @@
 
 #include "lookup/PesquisaSql.h"
 
-#include "app/FormatSettings.h"
-#include "db/Database.h"
-#include "db/OdbcConnection.h"
-#include "db/Query.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/app/FormatSettings.h"
+#include "platform/db/Database.h"
+#include "platform/db/OdbcConnection.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include "TestSupport.h"
 

@@ -7,9 +7,9 @@
 #include "PesquisaFixture.h"
 #include "TestSupport.h"
 
-#include "app/Application.h"
-#include "app/FormatSettings.h"
-#include "forms/DBText.h"
+#include "platform/app/Application.h"
+#include "platform/app/FormatSettings.h"
+#include "platform/forms/DBText.h"
 
 #include <QApplication>
 #include <QTimer>

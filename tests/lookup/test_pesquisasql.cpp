@@ -3,7 +3,7 @@
 
 #include "lookup/PesquisaSql.h"
 
-#include "app/FormatSettings.h"
+#include "platform/app/FormatSettings.h"
 
 #include "TestSupport.h"
 

@@ -6,11 +6,11 @@
 
 #include "reports/U_RCurvaABC_Fornecedor.h"
 
-#include "db/Database.h"
-#include "db/OdbcConnection.h"
-#include "db/Query.h"
-#include "hostdb/DemoData.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/db/Database.h"
+#include "platform/db/OdbcConnection.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/DemoData.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <QtTest>
 

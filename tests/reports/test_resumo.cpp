@@ -5,13 +5,13 @@
 #include "reports/U_RCurvaABC_Fornecedor.h"
 #include "reports/U_ResumoCurvaABC.h"
 
-#include "db/Database.h"
-#include "db/Query.h"
-#include "hostdb/HostDatabase.h"
-#include "report/Layout.h"
-#include "report/Pipeline.h"
-#include "report/Report.h"
-#include "report/ReportTable.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/HostDatabase.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Pipeline.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportTable.h"
 
 #include <sqlite3.h>
 

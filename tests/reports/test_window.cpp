@@ -3,18 +3,18 @@
 
 #include "reports/U_RCurvaABC_Fornecedor.h"
 
-#include "app/Application.h"
-#include "app/FormatSettings.h"
-#include "db/Database.h"
-#include "db/Query.h"
-#include "forms/DBControls.h"
-#include "forms/DateEdit.h"
-#include "forms/Forms.h"
+#include "platform/app/Application.h"
+#include "platform/app/FormatSettings.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/forms/DBControls.h"
+#include "platform/forms/DateEdit.h"
+#include "platform/forms/Forms.h"
 #include "forms/NumEdit.h"
 #include "forms/U_Preview.h"
-#include "hostdb/HostDatabase.h"
-#include "report/Layout.h"
-#include "report/Report.h"
+#include "platform/hostdb/HostDatabase.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Report.h"
 
 #include "TestSupport.h"
 

@@ -2,7 +2,7 @@
 // Helpers shared by the tests: driving modal windows from inside their loop and observing
 // message boxes.
 
-#include "app/Dialogs.h"
+#include "platform/app/Dialogs.h"
 
 #include <QString>
 #include <QStringList>

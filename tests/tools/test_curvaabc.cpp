@@ -6,8 +6,8 @@
 
 #include "TestSupport.h"
 
-#include "hostdb/HostDatabase.h"
-#include "report/Archive.h"
+#include "platform/hostdb/HostDatabase.h"
+#include "platform/report/Archive.h"
 
 #include <sqlite3.h>
 

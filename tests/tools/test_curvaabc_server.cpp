@@ -6,9 +6,9 @@
 
 #include "PgServer.h"
 
-#include "db/OdbcConnection.h"
-#include "db/Query.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/db/OdbcConnection.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

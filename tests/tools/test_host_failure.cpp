@@ -5,9 +5,9 @@
 
 #include "reports/U_RCurvaABC_Fornecedor.h"
 
-#include "db/Database.h"
-#include "db/Query.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <sqlite3.h>
 

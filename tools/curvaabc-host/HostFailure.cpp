@@ -1,7 +1,7 @@
 #include "HostFailure.h"
 
-#include "db/OracleDialect.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/db/OracleDialect.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <QString>
 #include <QVariant>

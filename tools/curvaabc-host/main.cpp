@@ -5,7 +5,7 @@
 
 #include "HostFailure.h"
 
-#include "hostdb/HostDatabase.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <QGuiApplication>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "OutputSet.h"
 #include "FileNames.h"
 
-#include "app/FileErrors.h"
+#include "platform/app/FileErrors.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "FileNames.h"
 #include "OutputSet.h"
 
-#include "hostdb/HostDatabase.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 // Creates an empty host database (schema only) in a folder.
 
-#include "hostdb/HostDatabase.h"
+#include "platform/hostdb/HostDatabase.h"
 
-#include "db/Database.h"
-#include "db/OdbcConnection.h"
+#include "platform/db/Database.h"
+#include "platform/db/OdbcConnection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // Fills an empty host database with demo data, deterministic from a seed.
 
-#include "hostdb/DemoData.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/hostdb/DemoData.h"
+#include "platform/hostdb/HostDatabase.h"
 
-#include "db/Database.h"
-#include "db/OdbcConnection.h"
+#include "platform/db/Database.h"
+#include "platform/db/OdbcConnection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

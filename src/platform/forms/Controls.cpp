@@ -1,6 +1,6 @@
 #include "Controls.h"
 
-#include "app/Application.h"
+#include "platform/app/Application.h"
 
 #include <QPainter>
 #include <QPrintDialog>

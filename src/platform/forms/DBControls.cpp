@@ -1,8 +1,8 @@
 #include "DBControls.h"
 
-#include "app/Application.h"
-#include "app/FormatSettings.h"
-#include "db/Query.h"
+#include "platform/app/Application.h"
+#include "platform/app/FormatSettings.h"
+#include "platform/db/Query.h"
 
 namespace forms {
 

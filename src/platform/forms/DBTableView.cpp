@@ -1,8 +1,8 @@
 #include "DBTableView.h"
 
 #include "DBText.h"
-#include "app/Application.h"
-#include "db/Query.h"
+#include "platform/app/Application.h"
+#include "platform/db/Query.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "DBText.h"
 
-#include "app/FormatSettings.h"
+#include "platform/app/FormatSettings.h"
 
 #include <QDateTime>
 

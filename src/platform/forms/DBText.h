@@ -3,7 +3,7 @@
 // module's short date format (with the time of day only when there is one), whole numbers
 // without decimals, other numbers with the module's decimal separator.
 
-#include "db/Query.h"
+#include "platform/db/Query.h"
 
 #include <QString>
 #include <QVariant>

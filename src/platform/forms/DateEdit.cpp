@@ -2,8 +2,8 @@
 
 #include "Forms.h"
 
-#include "app/Application.h"
-#include "app/Dialogs.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "Forms.h"
 
 #include "Controls.h"
-#include "app/Application.h"
-#include "app/Dialogs.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #include "DemoData.h"
 
-#include "db/Database.h"
+#include "platform/db/Database.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ErrorRoutines.h"
 
-#include "db/EngineErrors.h"
-#include "db/OracleDialect.h"
+#include "platform/db/EngineErrors.h"
+#include "platform/db/OracleDialect.h"
 
 #include <sqlite3.h>
 

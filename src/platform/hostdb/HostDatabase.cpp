@@ -3,11 +3,11 @@
 #include "ErrorRoutines.h"
 #include "HostRoutines.h"
 #include "SchemaSql.h"
-#include "db/Database.h"
-#include "db/EngineErrors.h"
-#include "db/OdbcConnection.h"
-#include "db/OracleDialect.h"
-#include "db/Query.h"
+#include "platform/db/Database.h"
+#include "platform/db/EngineErrors.h"
+#include "platform/db/OdbcConnection.h"
+#include "platform/db/OracleDialect.h"
+#include "platform/db/Query.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "HostRoutines.h"
 
 #include "Decimal.h"
-#include "db/OracleDialect.h"
+#include "platform/db/OracleDialect.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "ReportError.h"
 
-#include "db/Query.h"
+#include "platform/db/Query.h"
 
 namespace report {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FileErrors.h"
+#include "platform/app/FileErrors.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The wording of a failed file: the reason names the file or folder at fault, in Portuguese,
 // whatever the system's language, and the system's own words stay for support.
 
-#include "app/FileErrors.h"
+#include "platform/app/FileErrors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "app/Application.h"
-#include "app/Dialogs.h"
-#include "app/FormatSettings.h"
-#include "app/Localizer.h"
-#include "app/WaitCursor.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/FormatSettings.h"
+#include "platform/app/Localizer.h"
+#include "platform/app/WaitCursor.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 // A host without Qt: the module creates the Qt application itself.
 
-#include "app/Application.h"
+#include "platform/app/Application.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -2,9 +2,9 @@
 // connection, a read-only database, a file that will not open) and recognised from the SQLSTATE
 // and words of a server, each with its Portuguese text.
 
-#include "db/Database.h"
-#include "db/EngineErrors.h"
-#include "db/Query.h"
+#include "platform/db/Database.h"
+#include "platform/db/EngineErrors.h"
+#include "platform/db/Query.h"
 
 #include <sqlite3.h>
 

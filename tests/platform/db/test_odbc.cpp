@@ -4,9 +4,9 @@
 
 #include "PgServer.h"
 
-#include "db/Database.h"
-#include "db/OdbcConnection.h"
-#include "db/Query.h"
+#include "platform/db/Database.h"
+#include "platform/db/OdbcConnection.h"
+#include "platform/db/Query.h"
 
 #include <sql.h>
 #include <sqlext.h>

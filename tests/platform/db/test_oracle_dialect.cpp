@@ -1,10 +1,10 @@
 // The Oracle dialect as the embedded host database runs it: each statement goes through the
 // "ORACLE" driver's translation on a real connection and its result is compared.
 
-#include "db/Database.h"
-#include "db/OracleDialect.h"
-#include "db/Query.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/db/Database.h"
+#include "platform/db/OracleDialect.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include "DialectCases.h"
 

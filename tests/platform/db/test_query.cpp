@@ -1,8 +1,8 @@
 // The query and connection components over plain SQLite: parameter rules, handle ownership,
 // self-connect, errors and fetching on demand.
 
-#include "db/Database.h"
-#include "db/Query.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 
 #include <sqlite3.h>
 

@@ -1,11 +1,11 @@
 // The masked date entry as a user types into it: keystroke sequences against the date that
 // results, or the refusal on leaving (message naming the field, focus back in the field).
 
-#include "forms/Controls.h"
-#include "forms/DateEdit.h"
-#include "forms/Forms.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/DateEdit.h"
+#include "platform/forms/Forms.h"
 
-#include "app/Application.h"
+#include "platform/app/Application.h"
 
 #include "TestSupport.h"
 

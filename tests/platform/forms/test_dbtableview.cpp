@@ -2,14 +2,14 @@
 // row, batched change notices, widths, cell colours, double click; and the text form of a
 // field's value.
 
-#include "forms/DBTableView.h"
-#include "forms/DBText.h"
-#include "forms/Grids.h"
+#include "platform/forms/DBTableView.h"
+#include "platform/forms/DBText.h"
+#include "platform/forms/Grids.h"
 
-#include "app/Application.h"
-#include "app/FormatSettings.h"
-#include "db/Database.h"
-#include "db/Query.h"
+#include "platform/app/Application.h"
+#include "platform/app/FormatSettings.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 
 #include "TestSupport.h"
 

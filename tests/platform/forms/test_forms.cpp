@@ -1,15 +1,15 @@
 // The toolkit's form and controls: handlers bound by name, create and show events, key
 // preview, context-menu shortcuts, modal results, focus moves by code and the data grid.
 
-#include "forms/Controls.h"
-#include "forms/Forms.h"
-#include "forms/Grids.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Grids.h"
 
-#include "app/Application.h"
-#include "app/Dialogs.h"
-#include "app/FormatSettings.h"
-#include "db/Database.h"
-#include "db/Query.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/FormatSettings.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 
 #include "TestSupport.h"
 

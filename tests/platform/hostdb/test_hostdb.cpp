@@ -1,10 +1,10 @@
 // The embedded host database: its folder layout, the routines' per-connection session state,
 // cached lookups that follow data changes, the role password, and the demo data.
 
-#include "db/Database.h"
-#include "db/Query.h"
-#include "hostdb/DemoData.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/DemoData.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <sqlite3.h>
 

@@ -5,10 +5,10 @@
 #include "PgServer.h"
 
 #include "../db/DialectCases.h"
-#include "db/Database.h"
-#include "db/OdbcConnection.h"
-#include "db/Query.h"
-#include "hostdb/HostDatabase.h"
+#include "platform/db/Database.h"
+#include "platform/db/OdbcConnection.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/HostDatabase.h"
 
 #include <sqlite3.h>
 

@@ -3,8 +3,8 @@
 // paper 100 x 60 mm, margins 5 mm, page header 10 mm and footer 5 mm leave a 35 mm body;
 // detail, group header, group footer and summary are 5 mm each.
 
-#include "report/Layout.h"
-#include "report/Report.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Report.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 // The Pareto chart's geometry (curve points, thresholds, class regions, bars and their
 // thinning) and the find over laid-out pages.
 
-#include "report/Chart.h"
-#include "report/Find.h"
-#include "report/ReportError.h"
+#include "platform/report/Chart.h"
+#include "platform/report/Find.h"
+#include "platform/report/ReportError.h"
 
 #include <QFile>
 #include <QImage>

@@ -5,11 +5,11 @@
 #include "ReportFixture.h"
 #include "TestSupport.h"
 
-#include "report/Archive.h"
-#include "report/Drawing.h"
-#include "report/RtfWriter.h"
-#include "report/Viewer.h"
-#include "report/XlsxWriter.h"
+#include "platform/report/Archive.h"
+#include "platform/report/Drawing.h"
+#include "platform/report/RtfWriter.h"
+#include "platform/report/Viewer.h"
+#include "platform/report/XlsxWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "ReportFixture.h"
 
-#include "report/NumberFormat.h"
+#include "platform/report/NumberFormat.h"
 
 #include <QTest>
 

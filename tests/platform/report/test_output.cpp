@@ -3,8 +3,8 @@
 
 #include "ReportFixture.h"
 
-#include "db/Database.h"
-#include "db/Query.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
 
 #include <QDateTime>
 #include <QFile>

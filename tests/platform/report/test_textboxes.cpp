@@ -3,9 +3,9 @@
 // the column's edge, wrapped text stays in its width, and the page description grows to the
 // left from its right edge without ever leaving the printable area, however many pages.
 
-#include "report/Drawing.h"
-#include "report/Layout.h"
-#include "report/Report.h"
+#include "platform/report/Drawing.h"
+#include "platform/report/Layout.h"
+#include "platform/report/Report.h"
 
 #include "TestSupport.h"
 

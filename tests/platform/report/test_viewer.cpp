@@ -2,7 +2,7 @@
 
 #include "ReportFixture.h"
 
-#include "report/Viewer.h"
+#include "platform/report/Viewer.h"
 
 #include <QApplication>
 #include <QImage>
