@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Query.h"
+#include "SqlScanner.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -584,52 +585,17 @@ std::vector<std::string> SplitStatements(const std::string &sql)
 {
     std::vector<std::string> out;
     std::string current;
-    const size_t n = sql.size();
-    size_t i = 0;
     auto flush = [&] {
         if (current.find_first_not_of(" \t\r\n") != std::string::npos)
             out.push_back(current);
         current.clear();
     };
-    while (i < n) {
-        const char c = sql[i];
-        size_t end = i + 1;
-        if (c == '\'' || c == '"') {
-            end = i + 1;
-            while (end < n) {
-                if (sql[end] == c) {
-                    if (end + 1 < n && sql[end + 1] == c) {
-                        end += 2;
-                        continue;
-                    }
-                    ++end;
-                    break;
-                }
-                ++end;
-            }
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            const size_t nl = sql.find('\n', i);
-            end = nl == std::string::npos ? n : nl;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const size_t close = sql.find("*/", i + 2);
-            end = close == std::string::npos ? n : close + 2;
-        } else if (c == '$') {
-            // a dollar-quoted body ($$ ... $$ or $tag$ ... $tag$) holds its own ";"
-            size_t t = i + 1;
-            while (t < n && (std::isalnum(static_cast<unsigned char>(sql[t])) || sql[t] == '_'))
-                ++t;
-            if (t < n && sql[t] == '$' && !(i > 0 && std::isalnum(static_cast<unsigned char>(sql[i - 1])))) {
-                const std::string tag = sql.substr(i, t - i + 1);
-                const size_t close = sql.find(tag, t + 1);
-                end = close == std::string::npos ? n : close + tag.size();
-            }
-        } else if (c == ';') {
+    // a ";" inside a literal, a comment or a dollar-quoted body ($$ ... $$) ends nothing
+    for (const sql::Token &token : sql::Tokenize(sql)) {
+        if (token.kind == sql::TokenKind::Op && token.text == ";")
             flush();
-            i = end;
-            continue;
-        }
-        current.append(sql, i, end - i);
-        i = end;
+        else
+            current.append(token.text);
     }
     flush();
     return out;

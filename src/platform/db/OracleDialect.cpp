@@ -1,16 +1,16 @@
 #include "OracleDialect.h"
 
 #include "Database.h"
+#include "SqlScanner.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <map>
 
 namespace db {
 namespace {
 
-enum class Kind { Space, Comment, String, QuotedIdent, Ident, Number, Param, Op, Group };
+enum class Kind { Space, Comment, String, QuotedIdent, DollarQuoted, Ident, Number, Param, Op, Group };
 
 // A token, or a parenthesised group whose inner tokens are in kids.
 struct Node {
@@ -20,98 +20,49 @@ struct Node {
 };
 using Seq = std::vector<Node>;
 
-// Letters beyond ASCII (the bytes of a multi-byte UTF-8 character) belong to names.
-bool isIdentStart(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return (u < 0x80 && std::isalpha(u)) || c == '_' || u >= 0x80;
-}
-bool isIdentChar(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return isIdentStart(c) || (u < 0x80 && std::isdigit(u)) || c == '$' || c == '#';
-}
+using sql::IsIdentChar;
+using sql::UpperName;
 
-std::string upper(std::string_view s)
+// Keywords and number models are ASCII: their letters compare without regard to case.
+std::string keyword(std::string_view s)
 {
     std::string r(s);
     for (char &c : r)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return r;
+}
+
+Kind kindOf(sql::TokenKind kind)
+{
+    switch (kind) {
+    case sql::TokenKind::Space:
+        return Kind::Space;
+    case sql::TokenKind::Comment:
+        return Kind::Comment;
+    case sql::TokenKind::String:
+        return Kind::String;
+    case sql::TokenKind::QuotedIdent:
+        return Kind::QuotedIdent;
+    case sql::TokenKind::DollarQuoted:
+        return Kind::DollarQuoted;
+    case sql::TokenKind::Ident:
+        return Kind::Ident;
+    case sql::TokenKind::Number:
+        return Kind::Number;
+    case sql::TokenKind::Param:
+        return Kind::Param;
+    case sql::TokenKind::Op:
+        break;
+    }
+    return Kind::Op;
 }
 
 std::vector<Node> tokenize(std::string_view s)
 {
     std::vector<Node> out;
-    size_t i = 0;
-    const size_t n = s.size();
-    auto push = [&](Kind k, size_t from, size_t to) {
-        out.push_back(Node{k, std::string(s.substr(from, to - from)), {}});
-    };
-    while (i < n) {
-        const char c = s[i];
-        const size_t start = i;
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            while (i < n && std::isspace(static_cast<unsigned char>(s[i])))
-                ++i;
-            push(Kind::Space, start, i);
-        } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-            while (i < n && s[i] != '\n')
-                ++i;
-            push(Kind::Comment, start, i);
-        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            const size_t end = s.find("*/", i + 2);
-            i = end == std::string_view::npos ? n : end + 2;
-            push(Kind::Comment, start, i);
-        } else if (c == '\'' || c == '"') {
-            ++i;
-            while (i < n) {
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            push(c == '\'' ? Kind::String : Kind::QuotedIdent, start, i);
-        } else if (isIdentStart(c)) {
-            while (i < n && isIdentChar(s[i]))
-                ++i;
-            push(Kind::Ident, start, i);
-        } else if (std::isdigit(static_cast<unsigned char>(c))
-                   || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-            while (i < n && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.'))
-                ++i;
-            if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-                size_t j = i + 1;
-                if (j < n && (s[j] == '+' || s[j] == '-'))
-                    ++j;
-                if (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) {
-                    i = j;
-                    while (i < n && std::isdigit(static_cast<unsigned char>(s[i])))
-                        ++i;
-                }
-            }
-            push(Kind::Number, start, i);
-        } else if ((c == ':' && i + 1 < n && isIdentChar(s[i + 1]))
-                   || c == '?' || ((c == '@' || c == '$') && i + 1 < n && isIdentChar(s[i + 1]))) {
-            ++i;
-            while (i < n && isIdentChar(s[i]))
-                ++i;
-            push(Kind::Param, start, i);
-        } else {
-            static const char *const twoChar[] = {"||", "<=", ">=", "<>", "!=", "==", "<<", ">>"};
-            size_t len = 1;
-            for (const char *op : twoChar)
-                if (s.substr(i, 2) == op)
-                    len = 2;
-            i += len;
-            push(Kind::Op, start, i);
-        }
-    }
+    for (const sql::Token &t : sql::Tokenize(s))
+        out.push_back(Node{kindOf(t.kind), std::string(t.text), {}});
     return out;
 }
 
@@ -146,8 +97,8 @@ void emitNode(const Node &node, std::string &out)
     if (!out.empty() && !text.empty()) {
         const char last = out.back();
         const char first = text.front();
-        const bool lastWord = isIdentChar(last) || last == '\'' || last == '"';
-        const bool firstWord = isIdentChar(first) || first == '\'' || first == '"' || first == ':'
+        const bool lastWord = IsIdentChar(last) || last == '\'' || last == '"';
+        const bool firstWord = IsIdentChar(first) || first == '\'' || first == '"' || first == ':'
                                || first == '?';
         // two operators side by side must not become a comment opener ("a//b" is "a/ /b")
         const bool opensComment = (last == '/' && first == '*') || (last == '-' && first == '-');
@@ -187,7 +138,7 @@ long prevSig(const Seq &seq, long i)
 
 bool isWord(const Node &n, std::string_view word)
 {
-    return n.kind == Kind::Ident && upper(n.text) == word;
+    return n.kind == Kind::Ident && sql::IsKeyword(n.text, word);
 }
 bool isOp(const Node &n, std::string_view op) { return n.kind == Kind::Op && n.text == op; }
 bool isWordAt(const Seq &seq, long i, std::string_view word)
@@ -202,6 +153,21 @@ bool isOuterMarker(const Node &n)
         return false;
     long first = nextSig(n.kids, -1);
     return first >= 0 && isOp(n.kids[first], "+") && nextSig(n.kids, first) < 0;
+}
+
+// A function's name: where seq[i] is a name followed by a group, and not a member after a
+// dot, the index of the group of its arguments; -1 otherwise.
+long callArguments(const Seq &seq, long i)
+{
+    if (seq[i].kind != Kind::Ident)
+        return -1;
+    const long after = nextSig(seq, i);
+    if (after < 0 || seq[after].kind != Kind::Group)
+        return -1;
+    const long before = prevSig(seq, i);
+    if (before >= 0 && isOp(seq[before], "."))
+        return -1;
+    return after;
 }
 
 Node ident(std::string text) { return Node{Kind::Ident, std::move(text), {}}; }
@@ -290,11 +256,8 @@ private:
         for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
             if (!isWord(seq[i], "UPPER") && !isWord(seq[i], "LOWER"))
                 continue;
-            long after = nextSig(seq, i);
-            if (after < 0 || seq[after].kind != Kind::Group)
-                continue;
-            long before = prevSig(seq, i);
-            if (before >= 0 && isOp(seq[before], "."))
+            const long after = callArguments(seq, i);
+            if (after < 0)
                 continue;
             std::vector<Seq> args = splitAt(seq[after].kids, [](const Node &n) { return isOp(n, ","); });
             if (args.size() != 1 || nextSig(args[0], -1) < 0)
@@ -344,7 +307,7 @@ private:
                 continue;
             long after = nextSig(seq, i);
             if (after >= 0 && (isWord(seq[after], "AS")
-                               || (seq[after].kind == Kind::Ident && !notAlias.count(upper(seq[after].text)))
+                               || (seq[after].kind == Kind::Ident && !notAlias.count(keyword(seq[after].text)))
                                || seq[after].kind == Kind::QuotedIdent))
                 continue;
             seq.insert(seq.begin() + i + 1, ident("ORA__SUB" + std::to_string(++m_aliases)));
@@ -377,7 +340,7 @@ private:
     {
         for (Node &n : seq) {
             if (n.kind == Kind::Ident)
-                n.text = upper(n.text);
+                n.text = UpperName(n.text);
             else if (n.kind == Kind::Group)
                 foldCase(n.kids);
         }
@@ -415,7 +378,7 @@ private:
             for (long p : parts) {
                 if (!dotted.empty())
                     dotted += '.';
-                dotted += upper(seq[p].text);
+                dotted += UpperName(seq[p].text);
             }
             long after = nextSig(seq, j);
             const bool called = after >= 0 && seq[after].kind == Kind::Group
@@ -460,13 +423,8 @@ private:
     void functions(Seq &seq)
     {
         for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
-            if (seq[i].kind != Kind::Ident)
-                continue;
-            long after = nextSig(seq, i);
-            if (after < 0 || seq[after].kind != Kind::Group)
-                continue;
-            long before = prevSig(seq, i);
-            if (before >= 0 && isOp(seq[before], "."))
+            const long after = callArguments(seq, i);
+            if (after < 0)
                 continue;
             if (isWord(seq[i], "NVL")) {
                 seq[i].text = m_pg ? "COALESCE" : "IFNULL";
@@ -586,7 +544,7 @@ private:
         long fmt = nextSig(a[1], -1);
         if (fmt < 0 || a[1][fmt].kind != Kind::String || nextSig(a[1], fmt) >= 0)
             return false;
-        const std::string model = upper(a[1][fmt].text.substr(1, a[1][fmt].text.size() - 2));
+        const std::string model = keyword(a[1][fmt].text.substr(1, a[1][fmt].text.size() - 2));
         static const std::map<std::string, std::string> fields{
             {"DD", "day"},     {"DDD", "day"},    {"J", "day"},     {"MM", "month"}, {"MON", "month"},
             {"MONTH", "month"}, {"RM", "month"},  {"YYYY", "year"}, {"YEAR", "year"}, {"Y", "year"},
@@ -607,7 +565,7 @@ private:
         static const std::set<std::string> words{"GROUP", "ORDER", "HAVING", "UNION", "INTERSECT",
                                                  "EXCEPT", "MINUS", "CONNECT", "START", "LIMIT",
                                                  "WINDOW", "FOR"};
-        return (n.kind == Kind::Ident && words.count(upper(n.text))) || isOp(n, ";");
+        return (n.kind == Kind::Ident && words.count(keyword(n.text))) || isOp(n, ";");
     }
 
     // Top-level conjuncts of a condition; the AND of BETWEEN and those inside CASE stay.
@@ -667,7 +625,7 @@ private:
             std::string alias;
             for (const Node &n : item)
                 if (n.kind == Kind::Ident)
-                    alias = upper(n.text);
+                    alias = UpperName(n.text);
             aliases.push_back(alias);
         }
 
@@ -687,7 +645,7 @@ private:
             long qualifier = dot >= 0 && isOp(c[dot], ".") ? prevSig(c, dot) : -1;
             if (qualifier < 0 || c[qualifier].kind != Kind::Ident)
                 return;
-            auto found = std::find(aliases.begin(), aliases.end(), upper(c[qualifier].text));
+            auto found = std::find(aliases.begin(), aliases.end(), UpperName(c[qualifier].text));
             if (found == aliases.end())
                 return;
             c.erase(std::remove_if(c.begin(), c.end(), isOuterMarker), c.end());
@@ -764,7 +722,7 @@ private:
             };
             for (; k < static_cast<long>(seq.size()); ++k) {
                 const Node &n = seq[k];
-                if ((n.kind == Kind::Ident && stop.count(upper(n.text))) || isOp(n, ";"))
+                if ((n.kind == Kind::Ident && stop.count(keyword(n.text))) || isOp(n, ";"))
                     break;
                 if (isOp(n, ","))
                     k += closeItem(k);
@@ -797,7 +755,7 @@ bool setRole(const Seq &seq, std::string &out)
             }
             v = unescaped;
         } else if (!keepCase)
-            v = upper(v);
+            v = UpperName(v);
         std::string quoted = "'";
         for (char c : v) {
             quoted += c;
@@ -829,7 +787,7 @@ Seq procedureCall(const Seq &part, const Translator &translator)
         if (!significant(n))
             continue;
         if (expectName && n.kind == Kind::Ident && args.empty()) {
-            dotted += upper(n.text);
+            dotted += UpperName(n.text);
             expectName = false;
         } else if (!expectName && isOp(n, ".") && args.empty()) {
             dotted += '.';
@@ -852,12 +810,12 @@ Seq procedureCall(const Seq &part, const Translator &translator)
 OracleDialect::OracleDialect(const std::vector<std::string> &routines, Target target) : m_target(target)
 {
     for (const std::string &r : routines)
-        m_routines.insert(upper(r));
+        m_routines.insert(UpperName(r));
 }
 
 std::string OracleDialect::FunctionName(std::string_view dottedName)
 {
-    std::string name = upper(dottedName);
+    std::string name = UpperName(dottedName);
     std::string out;
     for (char c : name) {
         if (c == '.')
@@ -870,7 +828,7 @@ std::string OracleDialect::FunctionName(std::string_view dottedName)
 
 std::string OracleDialect::PostgresFunctionName(std::string_view dottedName)
 {
-    const std::string name = upper(dottedName);
+    const std::string name = UpperName(dottedName);
     const size_t first = name.find('.');
     if (first == std::string::npos)
         return name;
@@ -930,7 +888,7 @@ std::string OracleDialect::TranslateUncached(std::string_view sql) const
                 continue;
             static const std::set<std::string> dml{"SELECT", "INSERT", "UPDATE", "DELETE",
                                                    "WITH", "REPLACE"};
-            const bool isDml = part[head].kind == Kind::Ident && dml.count(upper(part[head].text));
+            const bool isDml = part[head].kind == Kind::Ident && dml.count(keyword(part[head].text));
             std::string text;
             if (isDml) {
                 translator.statement(part);

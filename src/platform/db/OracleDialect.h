@@ -1,7 +1,8 @@
 #pragma once
 // Turns the Oracle constructs that the module's statements use into SQLite's dialect, so the
-// module keeps its statement texts unchanged. Works on tokens: string literals, quoted
-// identifiers and comments pass through untouched.
+// module keeps its statement texts unchanged. Works on the tokens of the SQL scanner
+// (SqlScanner.h): string literals, quoted identifiers, dollar-quoted bodies and comments pass
+// through untouched.
 
 #include <mutex>
 #include <set>

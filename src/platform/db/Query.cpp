@@ -1,5 +1,7 @@
 #include "Query.h"
 
+#include "SqlScanner.h"
+
 #include <sqlite3.h>
 
 #include <QLocale>
@@ -15,18 +17,6 @@ namespace {
 {
     const char *msg = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     throw EDatabaseError(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)), rc);
-}
-
-// Letters beyond ASCII (any byte of a multi-byte UTF-8 character) belong to names, as they
-// do for the host database: ":dataInício" is one parameter.
-bool isIdentStart(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool isIdentChar(char c)
-{
-    return isIdentStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#';
 }
 
 QVariant columnValue(sqlite3_stmt *s, int i)
@@ -78,58 +68,28 @@ std::string BindPlaceholders(std::string_view text, std::vector<QString> &names,
 {
     std::string out;
     out.reserve(text.size() + 16);
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const char c = text[i];
-        if (c == '\'' || c == '"') {
-            // A literal or quoted identifier runs to its closing quote; a doubled quote stays inside.
-            size_t j = i + 1;
-            while (j < n) {
-                if (text[j] == c) {
-                    if (j + 1 < n && text[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            const size_t end = std::min(n, j + 1);
-            out.append(text.substr(i, end - i));
-            i = end;
-        } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-            const size_t j = text.find('\n', i);
-            const size_t end = j == std::string_view::npos ? n : j;
-            out.append(text.substr(i, end - i));
-            i = end;
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            const size_t j = text.find("*/", i + 2);
-            const size_t end = j == std::string_view::npos ? n : j + 2;
-            out.append(text.substr(i, end - i));
-            i = end;
-        } else if (c == ':' && i + 1 < n && isIdentChar(text[i + 1]) && text[i + 1] != '$' && text[i + 1] != '#'
-                   && !(i > 0 && text[i - 1] == ':')) {
-            // a name right after a word is a parameter too ("AND:a"), as the host reads it
-            size_t j = i + 1;
-            while (j < n && isIdentChar(text[j]))
-                ++j;
-            const QString name = QString::fromUtf8(text.data() + i + 1, static_cast<qsizetype>(j - i - 1));
-            size_t index = 0;
-            while (index < names.size() && names[index].compare(name, Qt::CaseInsensitive) != 0)
-                ++index;
-            if (index == names.size())
-                names.push_back(name);
-            out += '?';
-            if (occurrences)
-                occurrences->push_back(index);
-            else
-                out += std::to_string(index + 1);
-            i = j;
-        } else {
-            out += c;
-            ++i;
+    for (const sql::Token &token : sql::Tokenize(text)) {
+        const std::string_view t = token.text;
+        const size_t at = static_cast<size_t>(t.data() - text.data());
+        // "::" is a cast, and ":$" or ":#" begins no name; a name right after a word is a
+        // parameter too ("AND:a"), as the host reads it
+        const bool placeholder = token.kind == sql::TokenKind::Param && t.front() == ':' && t[1] != '$'
+                                 && t[1] != '#' && !(at > 0 && text[at - 1] == ':');
+        if (!placeholder) {
+            out.append(t);
+            continue;
         }
+        const QString name = QString::fromUtf8(t.data() + 1, static_cast<qsizetype>(t.size() - 1));
+        size_t index = 0;
+        while (index < names.size() && names[index].compare(name, Qt::CaseInsensitive) != 0)
+            ++index;
+        if (index == names.size())
+            names.push_back(name);
+        out += '?';
+        if (occurrences)
+            occurrences->push_back(index);
+        else
+            out += std::to_string(index + 1);
     }
     return out;
 }
