@@ -1,6 +1,7 @@
 #include "PesquisaSql.h"
 
 #include "platform/app/FormatSettings.h"
+#include "platform/db/SqlScanner.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -12,9 +13,16 @@ bool Branco(QChar c)
     return c.unicode() <= u' ';
 }
 
-bool LetraDePalavra(QChar c)
+// How many UTF-16 units the UTF-8 text takes in a QString.
+qsizetype UnidadesUtf16(std::string_view utf8)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+    qsizetype unidades = 0;
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            unidades += b >= 0xF0 ? 2 : 1;
+    }
+    return unidades;
 }
 
 // The number literal of a value typed on a number field, or an empty text.
@@ -180,60 +188,40 @@ QStringList SqlEnvolvido(const QString &sql)
 TPosicaoOrderBy LocalizaOrderBy(const QString &sql)
 {
     TPosicaoOrderBy achado;
-    const qsizetype n = sql.size();
+    const QByteArray texto = sql.toUtf8();
     int profundidade = 0;
+    // where the token being read begins, in characters of the QString
+    qsizetype posicao = 0;
     // The last word read at depth 0 when it was ORDER: where it began.
     qsizetype ordem = -1;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"') {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            i = j + 1;
-            ordem = -1;
-        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
-            const qsizetype j = sql.indexOf(u'\n', i);
-            i = j < 0 ? n : j + 1;
-        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
-            const qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
-        } else if (c == u'(') {
-            ++profundidade;
-            ordem = -1;
-            ++i;
-        } else if (c == u')') {
-            --profundidade;
-            ordem = -1;
-            ++i;
-        } else if (LetraDePalavra(c)) {
-            qsizetype j = i;
-            while (j < n && LetraDePalavra(sql.at(j)))
-                ++j;
-            const QStringView palavra = QStringView(sql).mid(i, j - i);
-            if (profundidade == 0 && ordem >= 0 && palavra.compare(u"BY", Qt::CaseInsensitive) == 0) {
+    for (const db::sql::Token &token : db::sql::Tokenize(std::string_view(texto.constData(), texto.size()))) {
+        const qsizetype inicio = posicao;
+        posicao += UnidadesUtf16(token.text);
+        switch (token.kind) {
+        case db::sql::TokenKind::Space:
+        case db::sql::TokenKind::Comment:
+            break;
+        case db::sql::TokenKind::Ident:
+            if (profundidade == 0 && ordem >= 0 && db::sql::IsKeyword(token.text, "BY")) {
                 achado.inicio = ordem;
-                achado.ordenacao = j;
+                achado.ordenacao = posicao;
                 ordem = -1;
-            } else if (profundidade == 0 && palavra.compare(u"ORDER", Qt::CaseInsensitive) == 0) {
-                ordem = i;
             } else {
-                ordem = -1;
+                ordem = profundidade == 0 && db::sql::IsKeyword(token.text, "ORDER") ? inicio : -1;
             }
-            i = j;
-        } else {
-            if (!Branco(c))
-                ordem = -1;
-            ++i;
+            break;
+        case db::sql::TokenKind::Op:
+            if (token.text == "(")
+                ++profundidade;
+            else if (token.text == ")")
+                --profundidade;
+            else if (static_cast<unsigned char>(token.text.front()) < ' ')
+                break; // a control character between the words counts as a blank
+            ordem = -1;
+            break;
+        default:
+            ordem = -1;
+            break;
         }
     }
     return achado;

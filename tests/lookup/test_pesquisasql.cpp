@@ -181,6 +181,11 @@ private slots:
             << "select * from t ORDER /* x */\n  BY a\n" << "select * from t" + asc;
         QTest::newRow("a comment before the ordering keeps its line end")
             << "select * from t -- note\norder by a\n" << "select * from t -- note\n" + asc;
+        QTest::newRow("letters beyond ASCII and beyond 16 bits before the ordering")
+            << QStringLiteral("select 'ação 𝄞' \"𝄞\" from t\norder by a\n")
+            << QStringLiteral("select 'ação 𝄞' \"𝄞\" from t\n") + asc;
+        QTest::newRow("an ordering inside a dollar-quoted body stays")
+            << "select $$ order by x $$ from t\n" << "select $$ order by x $$ from t\n" + asc;
     }
 
     void reordena()
