@@ -309,6 +309,29 @@ private slots:
         QCOMPARE(QString::fromStdString(parts[2]), QStringLiteral(" select \"x;y\" from t"));
     }
 
+    void statementsOfAScript_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("a tagged body holds its own semicolons")
+            << "do $f$ begin perform 1; end $f$; select 1"
+            << QStringList{"do $f$ begin perform 1; end $f$", " select 1"};
+        QTest::newRow("dollar signs inside a name open no body")
+            << "select a_$$ from t; select 1 as b_$$" << QStringList{"select a_$$ from t", " select 1 as b_$$"};
+        QTest::newRow("a body left open runs to the end") << "select 1; do $$ a; b" << QStringList{"select 1", " do $$ a; b"};
+        QTest::newRow("blank statements are dropped") << " ;\n; select 1;\t" << QStringList{" select 1"};
+    }
+
+    void statementsOfAScript()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, statements);
+        QStringList found;
+        for (const std::string &s : odbc::SplitStatements(script.toStdString()))
+            found << QString::fromStdString(s);
+        QCOMPARE(found, statements);
+    }
+
 private:
     QString m_connection;
     std::unique_ptr<HostConnection> m_host;

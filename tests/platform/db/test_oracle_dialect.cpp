@@ -90,6 +90,7 @@ private slots:
             << "select 1 abc, codigo_fornecedor, f.cgc from orvix_mat.fornecedor f"
             << QStringList{"ABC", "CODIGO_FORNECEDOR", "CGC"};
         QTest::newRow("quoted names keep their case") << "SELECT SYSDATE \"Data\" FROM DUAL" << QStringList{"Data"};
+        QTest::newRow("names beyond ASCII fold letter by letter") << "select 1 ação from dual" << QStringList{"AÇÃO"};
     }
     void columnNames()
     {
@@ -142,6 +143,53 @@ private slots:
         const db::OracleDialect dialect;
         const std::string text = dialect.Translate("select /* nvl(decode(a)) user */ \"user\" from dual");
         QVERIFY2(text.find("/* nvl(decode(a)) user */ \"user\"") != std::string::npos, text.c_str());
+    }
+
+    // the names of this table are one name in any case, as for the host
+    void namesBeyondAscii_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("an alias written in other cases")
+            << "select AÇÃO.razao_social from orvix_mat.fornecedor ação where Ação.codigo_fornecedor = 1" << "Alfa";
+        QTest::newRow("an outer join through an alias written in other cases")
+            << "select f.razao_social, AÇÃO.razao_social from orvix_mat.fornecedor f, orvix_mat.fornecedor Ação "
+               "where AÇÃO.cgc(+) = f.cgc_matriz order by f.codigo_fornecedor"
+            << "Alfa|;Filial|Alfa;Orfa|";
+    }
+    void namesBeyondAscii()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        try {
+            QCOMPARE(select(statement), expected);
+        } catch (const db::EDatabaseError &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+    }
+
+    void translatedTexts_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("a dollar-quoted body passes untouched")
+            << true << "select $$ nvl(a), user $$ from dual" << "$$ nvl(a), user $$";
+        QTest::newRow("a tagged body holds statements of its own")
+            << true << "do $f$ begin perform nvl(1, 2); end $f$" << "do $f$ begin perform nvl(1, 2); end $f$";
+        QTest::newRow("a routine named beyond ASCII is known in any case")
+            << false << "select orvix.pkg_orvix.AÇÃO from dual" << "ORVIX__PKG_ORVIX__AÇÃO()";
+    }
+    void translatedTexts()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, statement);
+        QFETCH(QString, kept);
+        const db::OracleDialect dialect({"orvix.pkg_orvix.ação"},
+                                        postgres ? db::OracleDialect::Target::PostgreSQL
+                                                 : db::OracleDialect::Target::SQLite);
+        const std::string text = dialect.Translate(statement.toStdString());
+        QVERIFY2(text.find(kept.toStdString()) != std::string::npos, text.c_str());
     }
 
     void errors_data()

@@ -82,6 +82,13 @@ private slots:
                                                    << QStringList{"a"};
         QTest::newRow("letters beyond ASCII") << "select :dataInício, :ação" << "select ?1, ?2"
                                               << QStringList{"dataInício", "ação"};
+        QTest::newRow("a cast is no name") << "select a::int, :b::text" << "select a::int, ?1::text"
+                                           << QStringList{"b"};
+        QTest::newRow("a colon before $ or # begins no name") << "select :$a, :#b, :c" << "select :$a, :#b, ?1"
+                                                              << QStringList{"c"};
+        QTest::newRow("a name inside a dollar-quoted body is text")
+            << "do $f$ begin x := :a; end $f$; select $$:b$$, :c" << "do $f$ begin x := :a; end $f$; select $$:b$$, ?1"
+            << QStringList{"c"};
     }
 
     void placeholders()
