@@ -190,7 +190,7 @@ TPosicaoOrderBy LocalizaOrderBy(const QString &sql)
     TPosicaoOrderBy achado;
     const QByteArray texto = sql.toUtf8();
     int profundidade = 0;
-    // where the token being read begins, in characters of the QString
+    // where the next token begins, in UTF-16 units of the QString
     qsizetype posicao = 0;
     // The last word read at depth 0 when it was ORDER: where it began.
     qsizetype ordem = -1;

@@ -85,8 +85,8 @@ void InsereOrdenacao(QStringList &sql, const QString &campo);
 QStringList SqlEnvolvido(const QString &sql);
 
 // The title-click reordering of a whole statement text by a field: the statement's own
-// trailing top-level ORDER BY (found by a scan that knows literals, quoted names, comments
-// and parentheses) is replaced by " order by "Field" ASC /* ORDER ASC */", or DESC when the
+// trailing top-level ORDER BY (found on the SQL scanner's tokens, so that literals, quoted
+// names, comments, dollar-quoted bodies and parentheses hide one) is replaced by " order by "Field" ASC /* ORDER ASC */", or DESC when the
 // statement was already in that ascending order; everything else stays verbatim.
 QString ReordenaSql(const QString &sql, const QString &campo);
 // Where the statement's own trailing top-level ORDER BY begins (-1 when it has none) and
