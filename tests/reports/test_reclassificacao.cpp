@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -229,43 +230,85 @@ private slots:
         QCOMPARE(classes, (std::vector<TClasseABC>{TClasseABC::B, TClasseABC::B, TClasseABC::C}));
     }
 
-    // Random suppliers and orders (ties, values of a cent, suppliers without a value) in a host
-    // database; every threshold pair runs the statement, whose rows must match the reclassification.
+    // Random suppliers and orders in a host database: ties, values of a cent, suppliers without
+    // a value; in half of them the values add up to a total whose shares fall on halves of a
+    // thousandth. Every threshold pair runs the statement, whose rows must match the
+    // reclassification.
     void comoOStatementEmBancosAleatorios_data()
     {
         QTest::addColumn<quint32>("semente");
-        for (quint32 s = 1; s <= 12; ++s)
-            QTest::newRow(qPrintable(QStringLiteral("random host database, seed %1").arg(s))) << s;
+        QTest::addColumn<bool>("metades");
+        for (quint32 s = 1; s <= 12; ++s) {
+            const bool metades = s % 2 == 0;
+            QTest::newRow(qPrintable(QStringLiteral("random host database, seed %1%2")
+                                         .arg(s)
+                                         .arg(metades ? QStringLiteral(", shares on halves") : QString())))
+                << s << metades;
+        }
     }
     void comoOStatementEmBancosAleatorios()
     {
         QFETCH(quint32, semente);
+        QFETCH(bool, metades);
         QRandomGenerator rng(semente);
         Host host;
-        const int nFornecedores = 1 + rng.bounded(60);
-        const double empates[] = {100.0, 250.5, 0.01, 1234.56};
         int ordem = 0;
-        for (int f = 1; f <= nFornecedores; ++f) {
+        auto pedido = [&](int fornecedor, qint64 centavos, bool freteNulo) {
+            ++ordem;
+            host.exec(QStringLiteral("INSERT INTO orvix_mat.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
+                                     "CODIGO_EMPRESA, CODIGO_FORNECEDOR, APROVADO, DATA_APROVADO, DATA_CRIACAO, FRETE, "
+                                     "DESCONTO, TIPO_DESCONTO, ACRESCIMOS, TIPO_ACRESCIMO) VALUES (2025, %1, 1, %2, "
+                                     "'S', '2025-01-10 10:00:00', '2025-01-02 08:00:00', %3, 0, 'V', 0, 'V')")
+                          .arg(ordem).arg(fornecedor).arg(freteNulo ? QStringLiteral("NULL") : QStringLiteral("0")));
+            host.exec(QStringLiteral("INSERT INTO orvix_mat.ITEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
+                                     "SEQUENCIA, QUANTIDADE, VALOR_UNITARIO, PERCENTUAL_IPI, VALOR_TOTAL) "
+                                     "VALUES (2025, %1, 1, 1, %2, 0, %2)")
+                          .arg(ordem).arg(double(centavos) / 100.0, 0, 'f', 2));
+        };
+        const int nFornecedores = 1 + rng.bounded(metades ? 40 : 60);
+        std::vector<qint64> valores(size_t(nFornecedores), 0);
+        if (metades) {
+            // a total of 2^k x 5^m cents, shared out by random weights: 100 000 v / T often ends in ,5
+            const qint64 totais[] = {1600, 3200, 6400, 8000, 12800, 16000};
+            const qint64 total = totais[rng.bounded(6)];
+            std::vector<qint64> pesos;
+            qint64 soma = 0;
+            for (int f = 0; f < nFornecedores; ++f)
+                soma += pesos.emplace_back(1 + rng.bounded(100));
+            qint64 repartido = 0;
+            for (size_t f = 0; f < valores.size(); ++f)
+                repartido += valores[f] = std::max<qint64>(1, total * pesos[f] / soma);
+            *std::max_element(valores.begin(), valores.end()) += total - repartido;
+        } else {
+            const qint64 empates[] = {10000, 25050, 1, 123456};
+            for (qint64 &v : valores) {
+                const int modo = rng.bounded(10);
+                v = modo < 3 ? empates[rng.bounded(4)] : modo < 5 ? 1 + rng.bounded(300) : rng.bounded(100'000'000);
+            }
+        }
+        auto fornecedor = [&](int f) {
             host.exec(QStringLiteral("INSERT INTO orvix_mat.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL) VALUES (%1, 'F%1')")
                           .arg(f));
-            const int nOrdens = 1 + rng.bounded(3);
-            for (int o = 0; o < nOrdens; ++o) {
-                ++ordem;
-                const int modo = rng.bounded(10);
-                const double valor = modo < 3 ? empates[rng.bounded(4)]
-                                     : modo < 5 ? double(1 + rng.bounded(300)) / 100.0
-                                                : double(rng.bounded(100'000'000)) / 100.0;
-                const QString frete = rng.bounded(12) == 0 ? QStringLiteral("NULL") : QStringLiteral("0");
-                host.exec(QStringLiteral("INSERT INTO orvix_mat.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
-                                         "CODIGO_EMPRESA, CODIGO_FORNECEDOR, APROVADO, DATA_APROVADO, DATA_CRIACAO, FRETE, "
-                                         "DESCONTO, TIPO_DESCONTO, ACRESCIMOS, TIPO_ACRESCIMO) VALUES (2025, %1, 1, %2, "
-                                         "'S', '2025-01-10 10:00:00', '2025-01-02 08:00:00', %3, 0, 'V', 0, 'V')")
-                              .arg(ordem).arg(f).arg(frete));
-                host.exec(QStringLiteral("INSERT INTO orvix_mat.ITEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
-                                         "SEQUENCIA, QUANTIDADE, VALOR_UNITARIO, PERCENTUAL_IPI, VALOR_TOTAL) "
-                                         "VALUES (2025, %1, 1, 1, %2, 0, %2)")
-                              .arg(ordem).arg(valor, 0, 'f', 2));
+        };
+        for (int f = 1; f <= nFornecedores; ++f) {
+            fornecedor(f);
+            // now and then the value comes in two orders, or beside an order that counts for
+            // nothing (a null freight)
+            const qint64 v = valores[size_t(f - 1)];
+            const int modo = rng.bounded(12);
+            if (modo < 2 && v > 1) {
+                pedido(f, v / 2, false);
+                pedido(f, v - v / 2, false);
+            } else {
+                pedido(f, v, false);
+                if (modo == 2)
+                    pedido(f, 1 + rng.bounded(1000), true);
             }
+        }
+        // suppliers whose every order has a null freight: no value
+        for (int f = nFornecedores + 1, semValor = rng.bounded(3); semValor > 0; ++f, --semValor) {
+            fornecedor(f);
+            pedido(f, 1 + rng.bounded(1000), true);
         }
         const std::vector<Linha> linhas = host.ranking(80, 95, 1, kJaneiro, kFimDeJaneiro);
         for (int i = 0; i < 25; ++i) {
