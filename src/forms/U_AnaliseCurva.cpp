@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -219,6 +220,8 @@ TF_AnaliseCurva::TF_AnaliseCurva(std::vector<TValorFornecedor> fornecedores, dou
     GridClasses->verticalHeader()->hide();
     GridClasses->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridClasses->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    GridClasses->verticalHeader()->setDefaultSectionSize(GridClasses->fontMetrics().height() + 6);
+    GridClasses->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     lbConcentracao = new QLabel(this);
     lbConcentracao->setObjectName(QStringLiteral("lbConcentracao"));
@@ -241,7 +244,21 @@ TF_AnaliseCurva::TF_AnaliseCurva(std::vector<TValorFornecedor> fornecedores, dou
     GridFornecedores->verticalHeader()->hide();
     GridFornecedores->verticalHeader()->setDefaultSectionSize(GridFornecedores->fontMetrics().height() + 4);
     GridFornecedores->setSelectionBehavior(QAbstractItemView::SelectRows);
-    GridFornecedores->horizontalHeader()->setSectionResizeMode(TModeloFornecedores::RazaoSocial, QHeaderView::Stretch);
+    {
+        // widths from sample texts: measuring every row's contents would scan every supplier
+        QHeaderView *cabecalho = GridFornecedores->horizontalHeader();
+        const QFontMetrics fm = GridFornecedores->fontMetrics();
+        auto largura = [&](int coluna, const QString &amostra) {
+            const QString titulo = modelo->headerData(coluna, Qt::Horizontal, Qt::DisplayRole).toString();
+            cabecalho->resizeSection(coluna, std::max(fm.horizontalAdvance(amostra), fm.horizontalAdvance(titulo)) + 16);
+        };
+        largura(TModeloFornecedores::Codigo, QStringLiteral("000000"));
+        largura(TModeloFornecedores::Valor, QStringLiteral("00.000.000,00"));
+        largura(TModeloFornecedores::Part, QStringLiteral("000,00"));
+        largura(TModeloFornecedores::Curva, QStringLiteral("000,00"));
+        largura(TModeloFornecedores::Classe, QStringLiteral("Sem valor"));
+        cabecalho->setSectionResizeMode(TModeloFornecedores::RazaoSocial, QHeaderView::Stretch);
+    }
     m_modelo = std::move(modelo);
 
     B_Aplicar = new QPushButton(QStringLiteral("&Aplicar"), this);
@@ -260,12 +277,12 @@ TF_AnaliseCurva::TF_AnaliseCurva(std::vector<TValorFornecedor> fornecedores, dou
     auto *esquerda = new QVBoxLayout;
     esquerda->addWidget(GraficoPareto, 3);
     esquerda->addLayout(limiares);
-    esquerda->addWidget(GridClasses, 1);
+    esquerda->addWidget(GridClasses);
     esquerda->addWidget(lbConcentracao);
 
     auto *conteudo = new QHBoxLayout;
-    conteudo->addLayout(esquerda, 1);
-    conteudo->addWidget(GridFornecedores, 1);
+    conteudo->addLayout(esquerda, 5);
+    conteudo->addWidget(GridFornecedores, 6);
 
     auto *botoes = new QHBoxLayout;
     botoes->addStretch();
@@ -334,4 +351,7 @@ void TF_AnaliseCurva::mostrarTabela()
             item->setText(celulas[c]);
         }
     }
+    // every row in sight, the total included
+    GridClasses->setFixedHeight(GridClasses->horizontalHeader()->sizeHint().height()
+                                + GridClasses->verticalHeader()->length() + 2 * GridClasses->frameWidth());
 }
