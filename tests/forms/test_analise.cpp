@@ -126,19 +126,20 @@ private slots:
         QVERIFY2(std::abs(w.EdtCurvaA->value() - 65) < 0.5, qPrintable(QString::number(w.EdtCurvaA->value())));
         QCOMPARE(classesDaLista(w), (QStringList{"Delta Sem valor", "Alfa B", "Beta B", "Gama C"}));
 
-        // B up to 100, past the last running share
-        arrastar(g, g->YDoLimiar(90), g->YDoLimiar(100));
-        QCOMPARE(w.EdtCurvaB->value(), 100.0);
-        QCOMPARE(classesDaLista(w), (QStringList{"Delta Sem valor", "Alfa B", "Beta B", "Gama B"}));
-
         // A dragged above B stops at B
-        arrastar(g, g->YDoLimiar(w.EdtCurvaA->value()), 0);
-        QCOMPARE(w.EdtCurvaA->value(), 100.0);
-        QCOMPARE(classesDaLista(w), (QStringList{"Delta Sem valor", "Alfa A", "Beta A", "Gama A"}));
+        arrastar(g, g->YDoLimiar(w.EdtCurvaA->value()), g->YDoLimiar(98));
+        QCOMPARE(w.EdtCurvaA->value(), 90.0);
+        QCOMPARE(classesDaLista(w), (QStringList{"Delta Sem valor", "Alfa A", "Beta A", "Gama C"}));
+
+        // the lines lie on each other: dragged upwards, it is B that moves, past the last share
+        arrastar(g, g->YDoLimiar(90), g->YDoLimiar(100));
+        QCOMPARE(w.EdtCurvaA->value(), 90.0);
+        QCOMPARE(w.EdtCurvaB->value(), 100.0);
+        QCOMPARE(classesDaLista(w), (QStringList{"Delta Sem valor", "Alfa A", "Beta A", "Gama B"}));
 
         // a press away from both lines moves neither
         arrastar(g, g->YDoLimiar(30), g->YDoLimiar(10));
-        QCOMPARE(w.EdtCurvaA->value(), 100.0);
+        QCOMPARE(w.EdtCurvaA->value(), 90.0);
         QCOMPARE(w.EdtCurvaB->value(), 100.0);
     }
 
