@@ -215,6 +215,23 @@ private slots:
         QCOMPARE(obtido, esperado);
     }
 
+    // The summary's rows carry the statement's values as read: whole cents, or none.
+    void valoresDoRanking()
+    {
+        std::vector<TLinhaCurva> linhas(3);
+        linhas[0].Codigo = QStringLiteral("7");
+        linhas[0].RazaoSocial = QStringLiteral("Alfa");
+        linhas[1].Total = 0.29; // 0,28999… in binary: cut off, it would lose a cent
+        linhas[2].Total = -1234567.89;
+        const std::vector<TValorFornecedor> v = ValoresDoRanking(linhas);
+        QCOMPARE(v.size(), size_t(3));
+        QCOMPARE(v[0].Codigo, QStringLiteral("7"));
+        QCOMPARE(v[0].RazaoSocial, QStringLiteral("Alfa"));
+        QVERIFY(!v[0].Centavos);
+        QCOMPARE(v[1].Centavos, std::optional<qint64>(29));
+        QCOMPARE(v[2].Centavos, std::optional<qint64>(-123456789));
+    }
+
     void valoresQueSomamZeroFalham()
     {
         // the statement divides by the total and fails; there is no share to give
