@@ -2,8 +2,8 @@
 // The supplier ABC curve classed again for other thresholds without asking the database: the
 // shares and running shares are computed once from the values, in the ranking's order, as the
 // ranking statement computes them in decimals; each change of the thresholds then only
-// compares the running shares with them, which takes well under a frame even for a quarter of
-// a million suppliers.
+// compares the running shares with them (with the class table and the chart's data, about a
+// millisecond of processor time for 25 000 suppliers: bench/analise).
 
 #include "U_ResumoCurvaABC.h"
 #include "ValorFornecedor.h"
