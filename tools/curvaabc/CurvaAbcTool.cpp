@@ -79,7 +79,11 @@ QString usage()
     parser.addOption(QCommandLineOption(QStringLiteral("view-archive"),
                                        QStringLiteral("mostra um arquivo de relatório na visualização"),
                                        QStringLiteral("ARQUIVO")));
-    const QString help = parser.helpText();
+    QString help = parser.helpText();
+    // the parser lists a one-letter option as "-a", a spelling this tool refuses
+    static const QRegularExpression oneLetter(QStringLiteral("^  -(\\w) (<[^>]*>) "),
+                                              QRegularExpression::MultilineOption);
+    help.replace(oneLetter, QStringLiteral("  --\\1 \\2"));
     const qsizetype heading = help.indexOf(QLatin1String("\n\n"));
     const qsizetype list = heading < 0 ? -1 : help.indexOf(QLatin1Char('\n'), heading + 2);
     return QString::fromUtf8(kSynopsis) + QStringLiteral("Opções:\n") + (list < 0 ? help : help.mid(list + 1));
