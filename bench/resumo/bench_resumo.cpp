@@ -4,8 +4,8 @@
 //   cmake -S . -B build -DCURVAABC_BENCH=ON && ninja -C build bench_resumo
 //   build/bench/resumo/bench_resumo DATABASE [runs]
 
-#include "reports/U_RCurvaABC_Fornecedor.h"
-#include "reports/U_ResumoCurvaABC.h"
+#include "reports/CurvaABCRanking.h"
+#include "reports/U_RelatorioCurvaABC.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -37,12 +37,7 @@ double cpuMs()
 void bindRanking(db::TQuery &q, const TParametrosCurva &p)
 {
     q.SQL = SqlRelatorio();
-    q.ParamByName("CODIGO_EMPRESA").SetAsFloat(p.Empresa);
-    q.ParamByName("DATA_INICIAL").SetAsDate(p.DataInicial);
-    q.ParamByName("DATA_FINAL").SetAsDate(p.DataFinal);
-    q.ParamByName("A").SetAsFloat(p.CurvaA);
-    q.ParamByName("B").SetAsFloat(p.CurvaB);
-    q.ParamByName("CONSIDERAR_REDE").SetAsFloat(p.ConsiderarRede ? 1 : 0);
+    BindRanking(q, p);
 }
 
 } // namespace

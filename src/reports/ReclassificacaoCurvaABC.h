@@ -5,7 +5,8 @@
 // compares the running shares with them (with the class table and the chart's data, about a
 // millisecond of processor time for 25 000 suppliers: bench/analise).
 
-#include "U_ResumoCurvaABC.h"
+#include "CurvaABCRanking.h"
+#include "U_RelatorioCurvaABC.h"
 #include "ValorFornecedor.h"
 
 #include "platform/report/Chart.h"

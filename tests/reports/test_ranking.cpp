@@ -1,7 +1,7 @@
 // The supplier ABC ranking and the company list, run unmodified on the embedded host
 // database: order values, network grouping, shares, running sums, classes and row order.
 
-#include "reports/U_RCurvaABC_Fornecedor.h"
+#include "reports/CurvaABCRanking.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -75,12 +75,7 @@ public:
     {
         auto q = std::make_unique<db::TQuery>();
         q->SQL = SqlRelatorio();
-        q->ParamByName(QStringLiteral("A")).SetAsFloat(a);
-        q->ParamByName(QStringLiteral("B")).SetAsFloat(b);
-        q->ParamByName(QStringLiteral("CONSIDERAR_REDE")).SetAsFloat(network ? 1 : 0);
-        q->ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(company);
-        q->ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(period.from);
-        q->ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(period.to);
+        BindRanking(*q, {double(company), period.from, period.to, a, b, network, false});
         q->Open();
         return q;
     }

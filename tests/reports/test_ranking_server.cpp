@@ -4,7 +4,7 @@
 
 #include "PgServer.h"
 
-#include "reports/U_RCurvaABC_Fornecedor.h"
+#include "reports/CurvaABCRanking.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/OdbcConnection.h"
@@ -39,12 +39,7 @@ std::vector<Row> ranking(const QString &database, int company, bool network, QDa
 {
     db::TQuery q(database);
     q.SQL = SqlRelatorio();
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(company);
-    q.ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(from);
-    q.ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(to);
-    q.ParamByName(QStringLiteral("A")).SetAsFloat(80);
-    q.ParamByName(QStringLiteral("B")).SetAsFloat(95);
-    q.ParamByName(QStringLiteral("CONSIDERAR_REDE")).SetAsFloat(network ? 1 : 0);
+    BindRanking(q, {double(company), from, to, 80, 95, network, false});
     q.Open();
     std::vector<Row> rows;
     for (; !q.Eof(); q.Next())

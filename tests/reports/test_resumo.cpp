@@ -2,8 +2,8 @@
 // approved orders a null freight, discount or surcharge left out, the class movement against
 // the previous period, and the page "Resumo da Curva ABC" the report ends with.
 
-#include "reports/U_RCurvaABC_Fornecedor.h"
-#include "reports/U_ResumoCurvaABC.h"
+#include "reports/CurvaABCRanking.h"
+#include "reports/U_RelatorioCurvaABC.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -13,8 +13,12 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportTable.h"
 
+#include "TestSupport.h"
+
 #include <sqlite3.h>
 
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -97,12 +101,7 @@ TParametrosCurva january(double a, double b)
 void rankingOf(db::TQuery &q, double a, double b)
 {
     q.SQL = SqlRelatorio();
-    q.ParamByName("CODIGO_EMPRESA").SetAsFloat(1);
-    q.ParamByName("A").SetAsFloat(a);
-    q.ParamByName("B").SetAsFloat(b);
-    q.ParamByName("CONSIDERAR_REDE").SetAsFloat(0);
-    q.ParamByName("DATA_INICIAL").SetAsDate(kFrom);
-    q.ParamByName("DATA_FINAL").SetAsDate(kTo);
+    BindRanking(q, january(a, b));
 }
 
 QStringList lastPageTexts(const report::TDocument &doc)
@@ -215,6 +214,41 @@ private slots:
         }
         QCOMPARE(tableHeadings, (QStringList{"Sem valor", "Curva A", "Curva B", "Curva C"}));
         QCOMPARE(tableSubtotals, (QList<QVariant>{QVariant(), 700.0, 200.0, 100.0}));
+    }
+
+    // A class's subtotal in the spreadsheet is the sum of its amounts in cents: the figure the
+    // page prints and the "Resumo" sheet holds, not a binary sum that falls a little short.
+    void spreadsheetSubtotalsAreCentSums_data()
+    {
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<QString>("subtotal");
+        QTest::newRow("tenths whose binary sum falls short") << QList<double>{0.1, 0.7} << "0.8";
+        QTest::newRow("millions whose binary sum falls short")
+            << QList<double>{928200.1, 5289829.34, 44112.5} << "6262141.94";
+        QTest::newRow("credits") << QList<double>{-0.1, -0.7} << "-0.8";
+    }
+    void spreadsheetSubtotalsAreCentSums()
+    {
+        QFETCH(QList<double>, amounts);
+        QFETCH(QString, subtotal);
+        report::TMemoryPipeline rows;
+        rows.Fields = QStringList{"CODIGO_FORNECEDOR", "RAZAO_SOCIAL", "TOTAL_FORNECEDOR", "TOTAL",
+                                  "PART",              "CURVA",        "ABC",              "USUARIO"};
+        for (qsizetype i = 0; i < amounts.size(); ++i)
+            rows.Rows.push_back({int(i + 1), QStringLiteral("F%1").arg(i + 1), amounts[i], 0.0, 0.0, 0.0,
+                                 QStringLiteral("A"), QStringLiteral("TESTE")});
+        std::unique_ptr<report::TReport> r = CriarRelatorioCurvaABC(&rows);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("curva.xlsx"));
+        r->WriteFile(*r->Produce(), report::TFileType::Xlsx, file);
+        QStringList subtotals;
+        for (const QString &line : testsupport::ReadXlsx(file))
+            if (line.startsWith(QStringLiteral("row\ts|SubTotal|")))
+                subtotals << line.section(u'\t', 3, 3);
+        QCOMPARE(subtotals, QStringList{QStringLiteral("n|%1|#,##0.00;-#,##0.00").arg(subtotal)});
+        const QStringList resumo =
+            testsupport::ReadXlsx(file, QStringLiteral("Resumo")).filter(QRegularExpression(QStringLiteral("^row\ts\\|A\\|")));
+        QCOMPARE(resumo.value(0).section(u'\t', 4, 4), QStringLiteral("n|%1|#,##0.00").arg(subtotal));
     }
 
     // The footer's user name stands a space's width after "Usuário:" on paper and also on a

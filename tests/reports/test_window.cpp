@@ -2,6 +2,8 @@
 // choice, preview against printer, and the pages the report produces.
 
 #include "reports/U_RCurvaABC_Fornecedor.h"
+#include "reports/CurvaABCRanking.h"
+#include "reports/U_RelatorioCurvaABC.h"
 
 #include "platform/app/Application.h"
 #include "platform/app/FormatSettings.h"
@@ -200,7 +202,6 @@ private slots:
         testsupport::UseBrazilianLocale();
         app::FormatSettings().DecimalSeparator = u',';
         app::FormatSettings().ThousandSeparator = u'.';
-        iConsiderarRede = 0;
     }
     void cleanup()
     {
@@ -275,8 +276,9 @@ private slots:
         QVERIFY(!w->BotaoClicado);
         if (!message.isEmpty())
             QCOMPARE(w->ActiveControl(), static_cast<QWidget *>(w->EdtCurvaA));
-        // The network choice is written only by a run that passed the first check.
-        QCOMPARE(iConsiderarRede, statementRuns ? 1 : 0);
+        // The network choice is taken into the run's parameters only by a run that passed the
+        // first check.
+        QCOMPARE(ParametrosResumo(*w->ppReport1)->ConsiderarRede, statementRuns);
         // After a preview the query is closed and the preview released.
         if (opened) {
             QVERIFY(!w->q_Relatorio->Active());
@@ -775,7 +777,7 @@ private slots:
         Host host;
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("curva.pdf"));
-        WriteReportPdf(file, 1, QDate(2025, 1, 1), QDate(2025, 1, 31), 60, 90, true);
+        WriteReportPdf(file, {1, QDate(2025, 1, 1), QDate(2025, 1, 31), 60, 90, true, false});
         QProcess pdftotext;
         pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
         QVERIFY(pdftotext.waitForFinished(30000));
@@ -809,7 +811,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("curva.pdf"));
         try {
-            WriteReportPdf(file, company, QDate(2025, 1, 1), QDate(2025, 1, 31), a, b, false);
+            WriteReportPdf(file, {double(company), QDate(2025, 1, 1), QDate(2025, 1, 31), a, b, false, false});
             QFAIL("no error");
         } catch (const std::exception &e) {
             QCOMPARE(QString::fromUtf8(e.what()), error);

@@ -375,6 +375,20 @@ private slots:
         QTest::newRow("a date before 1900") << with("--from", "1899-12-31") << 2 << "Data inválida em --from";
         QTest::newRow("a date after 2099") << with("--to", "2100-01-01") << 2 << "Data inválida em --to";
         QTest::newRow("unknown option") << (QStringList(base) << "--xls" << "x.xls") << 2 << "Opção desconhecida: --xls";
+        // options are spelled "--name", "--name=VALUE" or "--name VALUE", and the first thing
+        // wrong on the line is the one said
+        QTest::newRow("an option spelled with one dash") << (QStringList(base) << "-a" << "80") << 2
+                                                         << "Opção desconhecida: -a";
+        QTest::newRow("an argument that is no option") << (QStringList(base) << "curva.csv") << 2
+                                                       << "Opção desconhecida: curva.csv";
+        QTest::newRow("a double dash before further arguments") << (QStringList(base) << "--" << "curva.csv") << 2
+                                                                << "Opção desconhecida: --";
+        QTest::newRow("a switch given a value") << (QStringList(base) << "--network=sim") << 2
+                                                << "A opção --network não leva valor.";
+        QTest::newRow("a bad date before an unknown option") << (with("--from", "2025-13-01") << "--xls" << "x.xls") << 2
+                                                             << "Data inválida em --from";
+        QTest::newRow("a bad threshold given inline") << (QStringList(base) << "--a=oitenta") << 2
+                                                      << "Valor não numérico em --a";
         QTest::newRow("PDF into a folder") << (QStringList(base) << "--pdf" << m_dir.path()) << 2 << "é uma pasta";
         QTest::newRow("threshold that is not a number") << with("--a", "oitenta") << 2 << "Valor não numérico em --a";
         // thresholds as the window's field takes them: 0 to 100, at most two decimals

@@ -3,7 +3,7 @@
 
 #include "HostFailure.h"
 
-#include "reports/U_RCurvaABC_Fornecedor.h"
+#include "reports/CurvaABCRanking.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -64,12 +64,7 @@ QStringList Companies()
 void OpenRanking(db::TQuery &q)
 {
     q.SQL = SqlRelatorio();
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(1);
-    q.ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(QDate(2025, 1, 1));
-    q.ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(QDate(2025, 1, 31));
-    q.ParamByName(QStringLiteral("A")).SetAsFloat(80);
-    q.ParamByName(QStringLiteral("B")).SetAsFloat(95);
-    q.ParamByName(QStringLiteral("CONSIDERAR_REDE")).SetAsFloat(0);
+    BindRanking(q, {1, QDate(2025, 1, 1), QDate(2025, 1, 31), 80, 95, false, false});
     q.Open();
 }
 

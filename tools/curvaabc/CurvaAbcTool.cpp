@@ -1,65 +1,96 @@
 #include "CurvaAbcTool.h"
 #include "OutputSet.h"
 
-#include "forms/U_Preview.h"
-#include "reports/U_RCurvaABC_Fornecedor.h"
-#include "reports/U_ResumoCurvaABC.h"
-#include "platform/report/Chart.h"
+#include "reports/CurvaABCRanking.h"
+#include "reports/U_RelatorioCurvaABC.h"
 
 #include "platform/app/FileErrors.h"
 #include "platform/db/Database.h"
 #include "platform/db/EngineErrors.h"
 #include "platform/db/OdbcConnection.h"
+#include "platform/db/Query.h"
+#include "platform/hostdb/HostDatabase.h"
 #include "platform/report/Archive.h"
+#include "platform/report/Chart.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
-#include "platform/db/Query.h"
-#include "platform/hostdb/HostDatabase.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QDate>
-#include <QFileInfo>
-#include <QLocale>
 #include <QFile>
-#include <QMap>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <tuple>
 
 namespace curvaabc {
 namespace {
 
-const char *const kUsage =
+const char *const kSynopsis =
     "Uso: curvaabc [--database PASTA | --odbc CONEXAO] --company N --from AAAA-MM-DD --to AAAA-MM-DD --a PCT --b PCT\n"
     "              [--network] [--user NOME] [--csv ARQUIVO] [--pdf ARQUIVO]\n"
     "              [--compare-previous] [--chart ARQUIVO.svg|.png] [--xlsx ARQUIVO] [--rtf ARQUIVO]\n"
     "              [--archive ARQUIVO]\n"
-    "       curvaabc --view-archive ARQUIVO\n"
-    "  --database  pasta do banco de dados do host (padrão: o banco de demonstração)\n"
-    "  --odbc      conexão ODBC a um servidor (cadeia de conexão ou DSN); o usuário é o da conexão\n"
-    "  --company   código da empresa; 0 para todas as empresas\n"
-    "  --from/--to período de aprovação, inclusive\n"
-    "  --a/--b     limites das curvas A e B, em porcentagem\n"
-    "  --network   agrupa as filiais sob a matriz (considerar rede)\n"
-    "  --user      usuário da sessão no banco (padrão ORVIX)\n"
-    "  --csv       grava as linhas do resultado neste arquivo CSV\n"
-    "  --pdf       grava o relatório impresso neste arquivo PDF\n"
-    "  --compare-previous  compara as classes com as do período anterior de mesma duração\n"
-    "  --chart     grava o gráfico de Pareto da curva neste arquivo SVG ou PNG\n"
-    "  --xlsx      grava o relatório nesta planilha XLSX (números como números)\n"
-    "  --rtf       grava o relatório neste arquivo de texto formatado RTF\n"
-    "  --archive   grava as páginas do relatório neste arquivo de relatório (.raf)\n"
-    "  --view-archive  mostra um arquivo de relatório na visualização\n";
+    "       curvaabc --view-archive ARQUIVO\n";
 
-// The same texts as the parameter window's checks.
+// The options of a ranking run, as the help lists them.
+QList<QCommandLineOption> rankingOptions()
+{
+    auto withValue = [](const char *name, const char *valueName, const char *description) {
+        return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description), QString::fromLatin1(valueName));
+    };
+    auto flag = [](const char *name, const char *description) {
+        return QCommandLineOption(QString::fromLatin1(name), QString::fromUtf8(description));
+    };
+    return {
+        withValue("database", "PASTA", "pasta do banco de dados do host (padrão: o banco de demonstração)"),
+        withValue("odbc", "CONEXAO", "conexão ODBC a um servidor (cadeia de conexão ou DSN); o usuário é o da conexão"),
+        withValue("company", "N", "código da empresa; 0 para todas as empresas"),
+        withValue("from", "AAAA-MM-DD", "início do período de aprovação, inclusive"),
+        withValue("to", "AAAA-MM-DD", "fim do período de aprovação, inclusive"),
+        withValue("a", "PCT", "limite da curva A, em porcentagem"),
+        withValue("b", "PCT", "limite da curva B, em porcentagem"),
+        flag("network", "agrupa as filiais sob a matriz (considerar rede)"),
+        withValue("user", "NOME", "usuário da sessão no banco (padrão ORVIX)"),
+        withValue("csv", "ARQUIVO", "grava as linhas do resultado neste arquivo CSV"),
+        withValue("pdf", "ARQUIVO", "grava o relatório impresso neste arquivo PDF"),
+        flag("compare-previous", "compara as classes com as do período anterior de mesma duração"),
+        withValue("chart", "ARQUIVO", "grava o gráfico de Pareto da curva neste arquivo SVG ou PNG"),
+        withValue("xlsx", "ARQUIVO", "grava o relatório nesta planilha XLSX (números como números)"),
+        withValue("rtf", "ARQUIVO", "grava o relatório neste arquivo de texto formatado RTF"),
+        withValue("archive", "ARQUIVO", "grava as páginas do relatório neste arquivo de relatório (.raf)"),
+    };
+}
+
+// The synopsis, then the options as the parser lists them. The parser's own heading names the
+// program by its path and is not in Portuguese: only its list of options is kept.
+QString usage()
+{
+    QCommandLineParser parser;
+    parser.addOptions(rankingOptions());
+    parser.addOption(QCommandLineOption(QStringLiteral("view-archive"),
+                                       QStringLiteral("mostra um arquivo de relatório na visualização"),
+                                       QStringLiteral("ARQUIVO")));
+    QString help = parser.helpText();
+    // the parser lists a one-letter option as "-a", a spelling this tool refuses
+    static const QRegularExpression oneLetter(QStringLiteral("^  -(\\w) (<[^>]*>) "),
+                                              QRegularExpression::MultilineOption);
+    help.replace(oneLetter, QStringLiteral("  --\\1 \\2"));
+    const qsizetype heading = help.indexOf(QLatin1String("\n\n"));
+    const qsizetype list = heading < 0 ? -1 : help.indexOf(QLatin1Char('\n'), heading + 2);
+    return QString::fromUtf8(kSynopsis) + QStringLiteral("Opções:\n") + (list < 0 ? help : help.mid(list + 1));
+}
+
 // The session's default company when the host hands over no "DEFAULT COMPANY".
 constexpr int kDefaultCompany = 1;
-
-const QString kAGreaterThanB = QStringLiteral("A porcentagem \"A\" deve ser menor que a \"B\".");
-const QString kAbove100 =
-    QStringLiteral("Os valores digitados em \"Curva A\" e \"Curva B\" não podem ultrapassar 100%");
 
 struct Options {
     QString database = hostdb::DefaultDemoFolder();
@@ -78,6 +109,8 @@ struct Options {
     QString xlsx;
     QString rtf;
     QString archive;
+
+    TParametrosCurva ranking() const { return {double(company), from, to, *a, *b, network, comparePrevious}; }
 };
 
 // The outputs of the printed report, with the option that names each.
@@ -85,26 +118,24 @@ struct ReportOutput {
     const char *option;
     QString Options::*file;
     const char *written; // what the summary says
+    std::optional<report::TFileType> type; // none: the report archive
 };
 const ReportOutput kReportOutputs[] = {
-    {"--pdf", &Options::pdf, "PDF gravado em "},
-    {"--xlsx", &Options::xlsx, "Planilha gravada em "},
-    {"--rtf", &Options::rtf, "RTF gravado em "},
-    {"--archive", &Options::archive, "Arquivo de relatório gravado em "},
+    {"--pdf", &Options::pdf, "PDF gravado em ", report::TFileType::Pdf},
+    {"--xlsx", &Options::xlsx, "Planilha gravada em ", report::TFileType::Xlsx},
+    {"--rtf", &Options::rtf, "RTF gravado em ", report::TFileType::Rtf},
+    {"--archive", &Options::archive, "Arquivo de relatório gravado em ", std::nullopt},
 };
 
 struct UsageError {
     QString message;
 };
 
-// The years the window's date edits take.
-constexpr int kFirstYear = 1900;
-constexpr int kLastYear = 2099;
-
 QDate parseDate(const QString &option, const QString &text)
 {
     const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (text.size() != 10 || !d.isValid() || d.year() < kFirstYear || d.year() > kLastYear)
+    // the years the window's date edits take
+    if (text.size() != 10 || !AnoPermitido(d))
         throw UsageError{QStringLiteral("Data inválida em %1: \"%2\" (use AAAA-MM-DD).").arg(option, text)};
     return d;
 }
@@ -126,90 +157,130 @@ double parsePercent(const QString &option, const QString &text)
     return v;
 }
 
-Options parse(const QStringList &args)
+// Takes one option's value into the options (`name` as "--name"); throws on a bad value.
+void take(Options &o, const QString &name, const QString &value)
 {
-    Options o;
-    bool haveFrom = false, haveTo = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString name = args[i];
-        QString value;
-        bool inlineValue = false;
-        if (name.startsWith(QLatin1String("--")) && name.contains(QLatin1Char('='))) {
-            value = name.mid(name.indexOf(QLatin1Char('=')) + 1);
-            name = name.left(name.indexOf(QLatin1Char('=')));
-            inlineValue = true;
-        }
-        if (name == QLatin1String("--network") || name == QLatin1String("--compare-previous")) {
-            if (inlineValue)
-                throw UsageError{QStringLiteral("A opção %1 não leva valor.").arg(name)};
-            (name == QLatin1String("--network") ? o.network : o.comparePrevious) = true;
-            continue;
-        }
-        static const QStringList withValue{"--database", "--odbc", "--company", "--from", "--to", "--a", "--b", "--user", "--csv", "--pdf", "--chart",
-                                           "--xlsx", "--rtf", "--archive"};
-        if (!withValue.contains(name))
-            throw UsageError{QStringLiteral("Opção desconhecida: %1").arg(args[i])};
-        if (!inlineValue) {
-            if (i + 1 >= args.size())
-                throw UsageError{QStringLiteral("Falta o valor da opção %1.").arg(name)};
-            value = args[++i];
-        }
-        if (name == QLatin1String("--database")) {
-            o.database = value;
-        } else if (name == QLatin1String("--odbc")) {
-            if (value.trimmed().isEmpty())
-                throw UsageError{QStringLiteral("Informe a conexão em --odbc.")};
-            o.odbc = value;
-        } else if (name == QLatin1String("--company")) {
-            bool ok = false;
-            o.company = value.toInt(&ok);
-            if (!ok || o.company < 0)
-                throw UsageError{QStringLiteral("Código de empresa inválido: \"%1\".").arg(value)};
-        } else if (name == QLatin1String("--from")) {
-            o.from = parseDate(name, value);
-            haveFrom = true;
-        } else if (name == QLatin1String("--to")) {
-            o.to = parseDate(name, value);
-            haveTo = true;
-        } else if (name == QLatin1String("--a")) {
-            o.a = parsePercent(name, value);
-        } else if (name == QLatin1String("--b")) {
-            o.b = parsePercent(name, value);
-        } else if (name == QLatin1String("--user")) {
-            if (value.trimmed().isEmpty())
-                throw UsageError{QStringLiteral("Informe o nome do usuário em --user.")};
-            o.user = value.trimmed();
-        } else if (name == QLatin1String("--csv")) {
-            if (value.isEmpty())
-                throw UsageError{QStringLiteral("Informe o nome do arquivo em --csv.")};
-            o.csv = value;
-        } else if (name == QLatin1String("--chart")) {
-            const QString suffix = QFileInfo(value).suffix().toLower();
-            if (suffix != QLatin1String("svg") && suffix != QLatin1String("png"))
-                throw UsageError{QStringLiteral("O gráfico em --chart deve ser um arquivo .svg ou .png.")};
-            o.chart = value;
-        } else {
-            for (const ReportOutput &output : kReportOutputs) {
-                if (name == QLatin1String(output.option)) {
-                    if (value.isEmpty())
-                        throw UsageError{QStringLiteral("Informe o nome do arquivo em %1.").arg(name)};
-                    o.*output.file = value;
-                }
+    if (name == QLatin1String("--network")) {
+        o.network = true;
+    } else if (name == QLatin1String("--compare-previous")) {
+        o.comparePrevious = true;
+    } else if (name == QLatin1String("--database")) {
+        o.database = value;
+    } else if (name == QLatin1String("--odbc")) {
+        if (value.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("Informe a conexão em --odbc.")};
+        o.odbc = value;
+    } else if (name == QLatin1String("--company")) {
+        bool ok = false;
+        o.company = value.toInt(&ok);
+        if (!ok || o.company < 0)
+            throw UsageError{QStringLiteral("Código de empresa inválido: \"%1\".").arg(value)};
+    } else if (name == QLatin1String("--from")) {
+        o.from = parseDate(name, value);
+    } else if (name == QLatin1String("--to")) {
+        o.to = parseDate(name, value);
+    } else if (name == QLatin1String("--a")) {
+        o.a = parsePercent(name, value);
+    } else if (name == QLatin1String("--b")) {
+        o.b = parsePercent(name, value);
+    } else if (name == QLatin1String("--user")) {
+        if (value.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("Informe o nome do usuário em --user.")};
+        o.user = value.trimmed();
+    } else if (name == QLatin1String("--csv")) {
+        if (value.isEmpty())
+            throw UsageError{QStringLiteral("Informe o nome do arquivo em --csv.")};
+        o.csv = value;
+    } else if (name == QLatin1String("--chart")) {
+        const QString suffix = QFileInfo(value).suffix().toLower();
+        if (suffix != QLatin1String("svg") && suffix != QLatin1String("png"))
+            throw UsageError{QStringLiteral("O gráfico em --chart deve ser um arquivo .svg ou .png.")};
+        o.chart = value;
+    } else {
+        for (const ReportOutput &output : kReportOutputs) {
+            if (name == QLatin1String(output.option)) {
+                if (value.isEmpty())
+                    throw UsageError{QStringLiteral("Informe o nome do arquivo em %1.").arg(name)};
+                o.*output.file = value;
             }
         }
     }
+}
+
+// How far the arguments read as this tool's options ("--name", "--name=VALUE" or "--name
+// VALUE"): how many options come before the first argument that is none, and why that one is
+// refused. The parser takes values the same way, but it also takes spellings that this tool
+// refuses (one dash, "--" before further arguments) and does not say where it stopped.
+struct Reading {
+    int options = 0;
+    std::optional<QString> refusal;
+};
+
+Reading read(const QStringList &args, const QList<QCommandLineOption> &known)
+{
+    QHash<QString, bool> takesValue;
+    for (const QCommandLineOption &option : known)
+        for (const QString &name : option.names())
+            takesValue.insert(name, !option.valueName().isEmpty());
+    Reading r;
+    for (qsizetype i = 0; i < args.size(); ++i, ++r.options) {
+        const QString &arg = args[i];
+        const QString name = arg.mid(2).section(QLatin1Char('='), 0, 0);
+        if (!arg.startsWith(QLatin1String("--")) || !takesValue.contains(name)) {
+            r.refusal = QStringLiteral("Opção desconhecida: %1").arg(arg);
+            break;
+        }
+        const bool inlineValue = arg.contains(QLatin1Char('='));
+        if (!takesValue.value(name)) {
+            if (inlineValue) {
+                r.refusal = QStringLiteral("A opção --%1 não leva valor.").arg(name);
+                break;
+            }
+        } else if (!inlineValue && ++i >= args.size()) {
+            r.refusal = QStringLiteral("Falta o valor da opção --%1.").arg(name);
+            break;
+        }
+    }
+    return r;
+}
+
+// The options in the order given, each value checked as it comes: the first thing wrong is
+// the one said. A repeated option takes its last value.
+Options parse(const QStringList &args)
+{
+    const QList<QCommandLineOption> known = rankingOptions();
+    QCommandLineParser parser;
+    parser.addOptions(known);
+    parser.parse(QStringList{QStringLiteral("curvaabc")} + args);
+    const Reading reading = read(args, known);
+    const QStringList names = parser.optionNames();
+    QHash<QString, qsizetype> used;
+    Options o;
+    bool haveFrom = false, haveTo = false;
+    for (int k = 0; k < reading.options && k < names.size(); ++k) {
+        const QString &name = names[k];
+        const QStringList values = parser.values(name);
+        const qsizetype index = used[name]++;
+        take(o, QStringLiteral("--") + name, index < values.size() ? values[index] : QString());
+        haveFrom = haveFrom || name == QLatin1String("from");
+        haveTo = haveTo || name == QLatin1String("to");
+    }
+    if (reading.refusal)
+        throw UsageError{*reading.refusal};
     if (o.company < 0)
         throw UsageError{QStringLiteral("Informe a empresa (--company; 0 para todas).")};
     if (!haveFrom || !haveTo)
         throw UsageError{QStringLiteral("Informe o período (--from e --to).")};
     if (!o.a || !o.b)
         throw UsageError{QStringLiteral("Informe os limites das curvas (--a e --b).")};
-    if (*o.a > *o.b)
-        throw UsageError{kAGreaterThanB};
-    if (*o.a > 100 || *o.b > 100)
-        throw UsageError{kAbove100};
+    if (CurvaAMaiorQueB(o.ranking()))
+        throw UsageError{kMsgCurvaAMaiorQueB};
+    if (CurvaAcimaDe100(o.ranking()))
+        throw UsageError{kMsgCurvaAcimaDe100};
     return o;
 }
+
+// ---- CSV ----
 
 // Numbers as the database gives them, with "." as the decimal point and no exponent.
 QString csvNumber(double v)
@@ -256,24 +327,7 @@ QString csvField(const QVariant &v)
     return text;
 }
 
-// The company's entry as the window lists it; empty when the user may not see it. Every
-// company (0) needs one company at least that the user may see: a ranking over none would be
-// an empty report that reads like a period without orders.
-QString companyCaption(int company)
-{
-    db::TQuery q;
-    q.SQL = SqlEmpresa();
-    q.Open();
-    QString caption;
-    bool seesAny = false;
-    for (; !q.Eof(); q.Next()) {
-        const int code = q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsInteger();
-        seesAny = seesAny || code != 0;
-        if (code == company)
-            caption = q.FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString();
-    }
-    return company == 0 && !seesAny ? QString() : caption;
-}
+// ---- The run ----
 
 // The session's user as the database knows it (on a server, the connection's login).
 QString sessionUser()
@@ -298,41 +352,239 @@ void writeOutput(const QString &named, Write &&write)
     }
 }
 
-struct ClassTotal {
-    int suppliers = 0;
-    double value = 0;
+// Every output the options name, staged; false (with the reason on err) for one refused.
+bool stageOutputs(const Options &o, OutputSet &outputs, QTextStream &err)
+{
+    try {
+        outputs.Add(QStringLiteral("--csv"), o.csv);
+        outputs.Add(QStringLiteral("--pdf"), o.pdf);
+        outputs.Add(QStringLiteral("--chart"), o.chart);
+        for (const ReportOutput &output : kReportOutputs)
+            if (output.file != &Options::pdf)
+                outputs.Add(QLatin1String(output.option), o.*output.file);
+    } catch (const OutputRefused &e) {
+        err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
+        return false;
+    }
+    return true;
+}
+
+// The connection the run's statements go through, "Data_Base": a host database folder, whose
+// files no output may be, or a server.
+class Session {
+public:
+    Session() { m_database.SetDatabaseName(QStringLiteral("Data_Base")); }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // false (with the reason on err) when an output is one of the database's files.
+    bool Open(const Options &o, OutputSet &outputs, QTextStream &err)
+    {
+        hostdb::RegisterOracleDriver();
+        if (!o.odbc.isEmpty()) {
+            // on a server the session user is the connection's login
+            m_server = db::odbc::Connection::Connect(o.odbc);
+            m_database.SetHandle(db::THostHandle::Odbc(m_server->Handle()));
+            return true;
+        }
+        m_handle = hostdb::OpenHostDatabase(o.database, o.user);
+        try {
+            outputs.Protect(DatabaseFiles(m_handle.get()));
+        } catch (const OutputRefused &e) {
+            err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
+            return false;
+        }
+        m_database.SetHandle(m_handle.get());
+        return true;
+    }
+
+private:
+    hostdb::HandlePtr m_handle;
+    std::unique_ptr<db::odbc::Connection> m_server;
+    db::TDatabase m_database;
 };
 
-} // namespace
+// What the ranking returned, read once: it feeds the summary, the CSV and every printed output.
+struct Ranking {
+    QString company; // the company's entry of the company list
+    report::TMemoryPipeline columns; // every column of every row, as read
+    std::vector<TLinhaCurva> rows;
+    std::optional<TComparacao> comparison;
+};
 
-int ViewArchive(const QString &fileName, QTextStream &err)
+// Runs the ranking (and the previous period's for the comparison); false (with the reason on
+// err) for a company the user may not see, or every company for a user who may see none.
+bool runRanking(const Options &o, Ranking &ranking, QTextStream &err)
 {
-    std::shared_ptr<report::TArchivedReport> archive;
-    try {
-        archive = report::ReadArchive(fileName);
-    } catch (const report::EReportError &e) {
-        err << "curvaabc: " << e.Message() << '\n';
-        err.flush();
-        return 2;
+    const TEmpresaDaLista empresa = ProcurarEmpresa(o.company);
+    // a ranking over no company would be an empty report that reads like a period without orders
+    if (!empresa.Entrada || (o.company == 0 && !empresa.AlgumaPermitida)) {
+        err << "curvaabc: "
+            << (o.company == 0 ? MsgNenhumaEmpresaPermitida(sessionUser()) : MsgEmpresaSemPermissao(o.company, sessionUser()))
+            << '\n';
+        return false;
     }
-    TF_Preview *preview = forms::CreateForm<TF_Preview>();
-    struct FreeOnExit {
-        TF_Preview *form;
-        ~FreeOnExit() { forms::Free(form); }
-    } release{preview};
-    preview->ExecuteArchive(std::move(archive));
-    return 0;
+    ranking.company = *empresa.Entrada;
+
+    db::TQuery q;
+    q.SQL = SqlRelatorio();
+    BindRanking(q, o.ranking());
+    q.Open();
+    ranking.columns.Fields = q.FieldNames();
+    for (; !q.Eof(); q.Next()) {
+        ranking.rows.push_back(LinhaAtual(q));
+        std::vector<QVariant> &kept = ranking.columns.Rows.emplace_back();
+        kept.reserve(size_t(q.FieldCount()));
+        for (int i = 0; i < q.FieldCount(); ++i)
+            kept.push_back(q.Fields(i).Value());
+    }
+    q.Close();
+
+    if (o.comparePrevious) {
+        TParametrosCurva previous = o.ranking();
+        std::tie(previous.DataInicial, previous.DataFinal) = PeriodoAnterior(o.from, o.to);
+        ranking.comparison = Comparar(ExecutarRanking(previous), ranking.rows);
+        ranking.comparison->InicioAnterior = previous.DataInicial;
+        ranking.comparison->FimAnterior = previous.DataFinal;
+    }
+    return true;
 }
+
+// The rows as RFC 4180 CSV; with the comparison each row carries its previous class and
+// movement, and the suppliers that left close the file.
+void writeCsv(const Options &o, const Ranking &ranking, const QString &file)
+{
+    QFile csv(file);
+    errno = 0;
+    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
+    QTextStream out(&csv);
+    out.setEncoding(QStringConverter::Utf8);
+    QStringList header;
+    for (const QString &name : ranking.columns.Fields)
+        header << csvField(name);
+    if (ranking.comparison)
+        header << QStringLiteral("ABC_ANTERIOR") << QStringLiteral("MOVIMENTO");
+    out << header.join(QLatin1Char(',')) << "\r\n";
+    for (size_t r = 0; r < ranking.columns.Rows.size(); ++r) {
+        QStringList cells;
+        for (const QVariant &value : ranking.columns.Rows[r])
+            cells << csvField(value);
+        if (ranking.comparison)
+            cells << csvField(ranking.comparison->AbcAnterior[r]) << csvField(ranking.comparison->Movimento[r]);
+        out << cells.join(QLatin1Char(',')) << "\r\n";
+    }
+    if (ranking.comparison) {
+        // The suppliers that left: code and name, their class before and "saiu".
+        const qsizetype columns = ranking.columns.Fields.size();
+        for (const TLinhaCurva &gone : ranking.comparison->Sairam) {
+            QStringList cells(columns + 2);
+            cells[0] = csvField(gone.Codigo);
+            cells[1] = csvField(gone.RazaoSocial);
+            cells[columns] = csvField(gone.Abc);
+            cells[columns + 1] = QStringLiteral("saiu");
+            out << cells.join(QLatin1Char(',')) << "\r\n";
+        }
+    }
+    errno = 0;
+    out.flush();
+    csv.close();
+    if (csv.error() != QFileDevice::NoError)
+        throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
+}
+
+// The printed report, laid out once, into each printed output asked for.
+void writePrinted(const Options &o, Ranking &ranking, const OutputSet &outputs)
+{
+    // The printed header carries the logo of the session's company: the company the ranking is
+    // for, or for every company the session's default one, as the window shows it.
+    db::TQuery setCompany;
+    setCompany.SQL << QStringLiteral("BEGIN ORVIX.PKG_ORVIX.SET_EMPRESA(:empresa); END;");
+    setCompany.ParamByName(QStringLiteral("empresa")).SetAsFloat(o.company != 0 ? o.company : kDefaultCompany);
+    setCompany.ExecSQL();
+    std::unique_ptr<report::TReport> printed = RelatorioCurvaABC(&ranking.columns, ranking.company, o.ranking());
+    const std::shared_ptr<const report::TDocument> document = printed->Produce();
+    for (const ReportOutput &output : kReportOutputs) {
+        const QString option = QLatin1String(output.option);
+        if (!outputs.Has(option))
+            continue;
+        const QString file = outputs.File(option);
+        writeOutput(o.*output.file, [&] {
+            if (output.type)
+                printed->WriteFile(*document, *output.type, file);
+            else
+                report::WriteArchive(*document, file);
+        });
+    }
+}
+
+// Every output asked for, into its staging file.
+void writeOutputs(const Options &o, Ranking &ranking, const OutputSet &outputs)
+{
+    if (outputs.Has(QStringLiteral("--csv")))
+        writeCsv(o, ranking, outputs.File(QStringLiteral("--csv")));
+    bool printed = false;
+    for (const ReportOutput &output : kReportOutputs)
+        printed = printed || outputs.Has(QLatin1String(output.option));
+    if (printed)
+        writePrinted(o, ranking, outputs);
+    if (outputs.Has(QStringLiteral("--chart")))
+        writeOutput(o.chart, [&] {
+            report::WriteChartPicture(DadosGrafico(ranking.rows, *o.a, *o.b), outputs.File(QStringLiteral("--chart")),
+                                      QStringLiteral("Curva ABC de Fornecedores – %1 a %2")
+                                          .arg(o.from.toString(QStringLiteral("dd/MM/yyyy")),
+                                               o.to.toString(QStringLiteral("dd/MM/yyyy"))),
+                                      QFileInfo(o.chart).suffix().toLower().toLatin1());
+        });
+}
+
+// Suppliers and value per class and the grand total (amounts summed in cents, as the printed
+// subtotals), the movement matrix, and the files written.
+void printSummary(const Options &o, const Ranking &ranking, const OutputSet &outputs, QTextStream &summary)
+{
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    auto money = [&br](qint64 centavos) { return br.toString(Reais(centavos), 'f', 2); };
+    summary << "Curva ABC de Fornecedores\n";
+    summary << "Empresa: " << ranking.company << '\n';
+    summary << "Período: " << o.from.toString(QStringLiteral("dd/MM/yyyy")) << " a "
+            << o.to.toString(QStringLiteral("dd/MM/yyyy")) << "   A " << br.toString(*o.a) << "% , B "
+            << br.toString(*o.b) << "%   Rede: " << (o.network ? "sim" : "não") << '\n';
+    summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Classe"), -10).arg(QStringLiteral("Fornecedores"), 12)
+                   .arg(QStringLiteral("Valor"), 20);
+    const TTabelaClasses classes = TabelaClasses(ranking.rows);
+    for (const TLinhaClasse &c : classes.Linhas) {
+        if (c.Classe.isEmpty()) // suppliers whose orders all have a null value
+            summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("sem classe"), -10).arg(c.Fornecedores, 12)
+                           .arg(QString(), 20);
+        else
+            summary << QStringLiteral("%1 %2 %3\n").arg(c.Classe, -10).arg(c.Fornecedores, 12).arg(money(c.Centavos), 20);
+    }
+    summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Total"), -10).arg(classes.Total.Fornecedores, 12)
+                   .arg(money(classes.Total.Centavos), 20);
+    if (ranking.comparison)
+        for (const QString &line : TextoMatriz(*ranking.comparison))
+            summary << line << '\n';
+    if (outputs.Has(QStringLiteral("--csv")))
+        summary << "CSV gravado em " << o.csv << '\n';
+    if (outputs.Has(QStringLiteral("--chart")))
+        summary << "Gráfico gravado em " << o.chart << '\n';
+    for (const ReportOutput &output : kReportOutputs)
+        if (outputs.Has(QLatin1String(output.option)))
+            summary << output.written << o.*output.file << '\n';
+    summary.flush();
+}
+
+} // namespace
 
 int Run(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        out << kUsage;
+        out << usage();
         return 0;
     }
     if (!args.isEmpty() && args[0] == QLatin1String("--view-archive")) {
         if (args.size() != 2 || args[1].isEmpty()) {
-            err << "curvaabc: " << QStringLiteral("Use --view-archive ARQUIVO, sem outras opções.") << '\n' << kUsage;
+            err << "curvaabc: " << QStringLiteral("Use --view-archive ARQUIVO, sem outras opções.") << '\n' << usage();
             return 2;
         }
         return ViewArchive(args[1], err);
@@ -341,216 +593,25 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
     try {
         o = parse(args);
     } catch (const UsageError &e) {
-        err << "curvaabc: " << e.message << '\n' << kUsage;
+        err << "curvaabc: " << e.message << '\n' << usage();
         err.flush();
         return 2;
     }
 
     try {
         OutputSet outputs(out.device());
-        try {
-            outputs.Add(QStringLiteral("--csv"), o.csv);
-            outputs.Add(QStringLiteral("--pdf"), o.pdf);
-            outputs.Add(QStringLiteral("--chart"), o.chart);
-            for (const ReportOutput &output : kReportOutputs)
-                if (output.file != &Options::pdf)
-                    outputs.Add(QLatin1String(output.option), o.*output.file);
-        } catch (const OutputRefused &e) {
-            err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
+        if (!stageOutputs(o, outputs, err))
             return 2;
-        }
-
-        hostdb::RegisterOracleDriver();
-        hostdb::HandlePtr handle;
-        std::unique_ptr<db::odbc::Connection> server;
-        db::TDatabase database;
-        database.SetDatabaseName(QStringLiteral("Data_Base"));
-        if (!o.odbc.isEmpty()) {
-            // on a server the session user is the connection's login
-            server = db::odbc::Connection::Connect(o.odbc);
-            database.SetHandle(db::THostHandle::Odbc(server->Handle()));
-        } else {
-            handle = hostdb::OpenHostDatabase(o.database, o.user);
-            try {
-                outputs.Protect(DatabaseFiles(handle.get()));
-            } catch (const OutputRefused &e) {
-                err << "curvaabc: " << QString::fromUtf8(e.what()) << '\n';
-                return 2;
-            }
-            database.SetHandle(handle.get());
-        }
-
-        const QString caption = companyCaption(o.company);
-        if (caption.isEmpty()) {
-            err << "curvaabc: "
-                << (o.company == 0
-                        ? QStringLiteral("O usuário %1 não tem permissão para nenhuma empresa.").arg(sessionUser())
-                        : QStringLiteral("Empresa %1 inexistente ou sem permissão para o usuário %2.")
-                              .arg(o.company)
-                              .arg(sessionUser()))
-                << '\n';
+        Session session;
+        if (!session.Open(o, outputs, err))
             return 2;
-        }
-
-        db::TQuery q;
-        q.SQL = SqlRelatorio();
-        q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(o.company);
-        q.ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(o.from);
-        q.ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(o.to);
-        q.ParamByName(QStringLiteral("A")).SetAsFloat(*o.a);
-        q.ParamByName(QStringLiteral("B")).SetAsFloat(*o.b);
-        q.ParamByName(QStringLiteral("CONSIDERAR_REDE")).SetAsFloat(o.network ? 1 : 0);
-        q.Open();
-
-        QFile csv;
-        QTextStream csvOut;
-        if (outputs.Has(QStringLiteral("--csv"))) {
-            csv.setFileName(outputs.File(QStringLiteral("--csv")));
-            errno = 0;
-            if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
-            csvOut.setDevice(&csv);
-            csvOut.setEncoding(QStringConverter::Utf8);
-            QStringList header;
-            for (const QString &name : q.FieldNames())
-                header << csvField(name);
-            if (o.comparePrevious)
-                header << QStringLiteral("ABC_ANTERIOR") << QStringLiteral("MOVIMENTO");
-            csvOut << header.join(QLatin1Char(',')) << "\r\n";
-        }
-        // With the comparison the rows wait for their movement.
-        std::vector<QStringList> pending;
-        std::vector<TLinhaCurva> rows;
-        // The ranking runs once: what it returns feeds the summary, the CSV and every printed output.
-        report::TMemoryPipeline ranking;
-        ranking.Fields = q.FieldNames();
-
-        QMap<QString, ClassTotal> classes;
-        ClassTotal all;
-        const int abc = q.FieldIndex(QStringLiteral("ABC"));
-        const int total = q.FieldIndex(QStringLiteral("TOTAL_FORNECEDOR"));
-        for (; !q.Eof(); q.Next()) {
-            ClassTotal &c = classes[q.Fields(abc).AsString()];
-            ++c.suppliers;
-            ++all.suppliers;
-            c.value += q.Fields(total).AsFloat();
-            all.value += q.Fields(total).AsFloat();
-            rows.push_back(LinhaAtual(q));
-            std::vector<QVariant> &kept = ranking.Rows.emplace_back();
-            kept.reserve(size_t(q.FieldCount()));
-            for (int i = 0; i < q.FieldCount(); ++i)
-                kept.push_back(q.Fields(i).Value());
-            if (csv.isOpen()) {
-                QStringList cells;
-                for (int i = 0; i < q.FieldCount(); ++i)
-                    cells << csvField(q.Fields(i).Value());
-                if (o.comparePrevious)
-                    pending.push_back(std::move(cells));
-                else
-                    csvOut << cells.join(QLatin1Char(',')) << "\r\n";
-            }
-        }
-        const int columns = q.FieldCount();
-        q.Close();
-
-        std::optional<TComparacao> comparison;
-        if (o.comparePrevious) {
-            const auto [previousFrom, previousTo] = PeriodoAnterior(o.from, o.to);
-            comparison = Comparar(ExecutarRanking({double(o.company), previousFrom, previousTo, *o.a, *o.b, o.network, true}), rows);
-            comparison->InicioAnterior = previousFrom;
-            comparison->FimAnterior = previousTo;
-            for (size_t r = 0; r < pending.size(); ++r)
-                csvOut << (pending[r] << csvField(comparison->AbcAnterior[r]) << csvField(comparison->Movimento[r]))
-                              .join(QLatin1Char(','))
-                       << "\r\n";
-            // The suppliers that left: code and name, their class before and "saiu".
-            for (size_t r = 0; csv.isOpen() && r < comparison->Sairam.size(); ++r) {
-                const TLinhaCurva &gone = comparison->Sairam[r];
-                QStringList cells(columns + 2);
-                cells[0] = csvField(gone.Codigo);
-                cells[1] = csvField(gone.RazaoSocial);
-                cells[columns] = csvField(gone.Abc);
-                cells[columns + 1] = QStringLiteral("saiu");
-                csvOut << cells.join(QLatin1Char(',')) << "\r\n";
-            }
-        }
-        if (csv.isOpen()) {
-            errno = 0;
-            csvOut.flush();
-            csv.close();
-            if (csv.error() != QFileDevice::NoError)
-                throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
-        }
-        bool printed = false;
-        for (const ReportOutput &output : kReportOutputs)
-            printed = printed || outputs.Has(QLatin1String(output.option));
-        if (printed) {
-            // The printed header carries the logo of the session's company: the company the
-            // ranking is for, or for every company the session's default one, as the window
-            // shows it.
-            db::TQuery setCompany;
-            setCompany.SQL << QStringLiteral("BEGIN ORVIX.PKG_ORVIX.SET_EMPRESA(:empresa); END;");
-            setCompany.ParamByName(QStringLiteral("empresa")).SetAsFloat(o.company != 0 ? o.company : kDefaultCompany);
-            setCompany.ExecSQL();
-            // laid out once for every printed output
-            std::unique_ptr<report::TReport> printedReport = RelatorioCurvaABC(
-                &ranking, caption, o.company, o.from, o.to, *o.a, *o.b, o.network, o.comparePrevious);
-            const std::shared_ptr<const report::TDocument> document = printedReport->Produce();
-            if (outputs.Has(QStringLiteral("--pdf")))
-                writeOutput(o.pdf, [&] {
-                    printedReport->WriteFile(*document, report::TFileType::Pdf, outputs.File(QStringLiteral("--pdf")));
-                });
-            if (outputs.Has(QStringLiteral("--xlsx")))
-                writeOutput(o.xlsx, [&] {
-                    printedReport->WriteFile(*document, report::TFileType::Xlsx, outputs.File(QStringLiteral("--xlsx")));
-                });
-            if (outputs.Has(QStringLiteral("--rtf")))
-                writeOutput(o.rtf, [&] {
-                    printedReport->WriteFile(*document, report::TFileType::Rtf, outputs.File(QStringLiteral("--rtf")));
-                });
-            if (outputs.Has(QStringLiteral("--archive")))
-                writeOutput(o.archive, [&] { report::WriteArchive(*document, outputs.File(QStringLiteral("--archive"))); });
-        }
-        if (outputs.Has(QStringLiteral("--chart")))
-            writeOutput(o.chart, [&] {
-                report::WriteChartPicture(DadosGrafico(rows, *o.a, *o.b), outputs.File(QStringLiteral("--chart")),
-                                          QStringLiteral("Curva ABC de Fornecedores – %1 a %2")
-                                              .arg(o.from.toString(QStringLiteral("dd/MM/yyyy")),
-                                                   o.to.toString(QStringLiteral("dd/MM/yyyy"))),
-                                          QFileInfo(o.chart).suffix().toLower().toLatin1());
-            });
+        Ranking ranking;
+        if (!runRanking(o, ranking, err))
+            return 2;
+        writeOutputs(o, ranking, outputs);
         outputs.Commit();
-
         // standard output carries an output's data, so the summary goes beside it
-        QTextStream &summary = outputs.WritesStandardOutput() ? err : out;
-        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
-        auto money = [&br](double v) { return br.toString(v, 'f', 2); };
-        summary << "Curva ABC de Fornecedores\n";
-        summary << "Empresa: " << caption << '\n';
-        summary << "Período: " << o.from.toString(QStringLiteral("dd/MM/yyyy")) << " a "
-            << o.to.toString(QStringLiteral("dd/MM/yyyy")) << "   A " << br.toString(*o.a) << "% , B "
-            << br.toString(*o.b) << "%   Rede: " << (o.network ? "sim" : "não") << '\n';
-        summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Classe"), -10).arg(QStringLiteral("Fornecedores"), 12)
-                   .arg(QStringLiteral("Valor"), 20);
-        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
-            const ClassTotal c = classes.value(name);
-            summary << QStringLiteral("%1 %2 %3\n").arg(name, -10).arg(c.suppliers, 12).arg(money(c.value), 20);
-        }
-        if (classes.contains(QString())) // suppliers whose orders all have a null value
-            summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("sem classe"), -10)
-                       .arg(classes.value(QString()).suppliers, 12).arg(QString(), 20);
-        summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Total"), -10).arg(all.suppliers, 12).arg(money(all.value), 20);
-        if (comparison)
-            for (const QString &line : TextoMatriz(*comparison))
-                summary << line << '\n';
-        if (outputs.Has(QStringLiteral("--csv")))
-            summary << "CSV gravado em " << o.csv << '\n';
-        if (outputs.Has(QStringLiteral("--chart")))
-            summary << "Gráfico gravado em " << o.chart << '\n';
-        for (const ReportOutput &output : kReportOutputs)
-            if (outputs.Has(QLatin1String(output.option)))
-                summary << output.written << o.*output.file << '\n';
-        summary.flush();
+        printSummary(o, ranking, outputs, outputs.WritesStandardOutput() ? err : out);
         return 0;
     } catch (const db::EDatabaseError &e) {
         // the engine's common failures in Portuguese, the rest as the database said it

@@ -85,6 +85,10 @@ public:
     // unknown, not zero); empty prints the sum, zero.
     QString NullText;
     const TGroup *ResetGroup = nullptr;
+    // From zero up: each value is rounded to this many decimals and the sum kept exact in
+    // those units (amounts add up in cents), as the values print; below zero, values add up
+    // as binary fractions.
+    int Decimals = -1;
 };
 
 enum class TVarType { PrintDateTime, PrintDate, PageNo, PageNoDesc, PageCount };

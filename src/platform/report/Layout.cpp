@@ -135,7 +135,15 @@ public:
                 // a null is no value: it adds nothing, and a sum of nothing but nulls is unknown
                 if (value.isNull() || !value.isValid())
                     continue;
-                m_sums[c] += value.toDouble();
+                const int decimals = m_calcs[c].second->Decimals;
+                if (decimals < 0) {
+                    m_sums[c] += value.toDouble();
+                } else {
+                    // whole units of the last decimal add up exactly; the sum is kept as the
+                    // double nearest to them
+                    const double scale = std::pow(10.0, decimals);
+                    m_sums[c] = double(std::llround(m_sums[c] * scale) + std::llround(value.toDouble() * scale)) / scale;
+                }
                 m_summed[c] = true;
             }
             m_lastPlaced = row;

@@ -1,7 +1,7 @@
-#include "U_ResumoCurvaABC.h"
+#include "U_RelatorioCurvaABC.h"
 
-#include "U_RCurvaABC_Fornecedor.h"
-
+#include "data/U_ORVIX.h"
+#include "platform/app/FormatSettings.h"
 #include "platform/db/Query.h"
 #include "platform/report/Chart.h"
 #include "platform/report/Elements.h"
@@ -11,19 +11,53 @@
 #include <QHash>
 #include <QLocale>
 
-#include <cmath>
+#include <optional>
+#include <stdexcept>
 #include <tuple>
 
 namespace {
 
-const QString kClasses[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+const QString kNumberFormat = QStringLiteral("#,0.00;-#,0.00");
 
-int indiceClasse(const QString &abc)
+template <class T>
+T &Place(report::TBand &band, const QString &name, double left, double top, double width, double height)
 {
-    for (int i = 0; i < 3; ++i)
-        if (abc == kClasses[i])
-            return i;
-    return kSemClasse;
+    T &e = band.Add<T>(name);
+    e.Left = left;
+    e.Top = top;
+    e.Width = width;
+    e.Height = height;
+    return e;
+}
+
+report::TLabel &Label(report::TBand &band, const QString &name, const QString &caption, double left,
+                      double top, double width, double height, const QFont &font,
+                      report::TAlignment alignment = report::TAlignment::Left)
+{
+    auto &l = Place<report::TLabel>(band, name, left, top, width, height);
+    l.Caption = caption;
+    l.Font = font;
+    l.Alignment = alignment;
+    return l;
+}
+
+report::TDBText &DBText(report::TBand &band, const QString &name, const QString &field, double left,
+                        double top, double width, double height, const QFont &font,
+                        report::TAlignment alignment = report::TAlignment::Left,
+                        const QString &format = QString())
+{
+    auto &t = Place<report::TDBText>(band, name, left, top, width, height);
+    t.DataField = field;
+    t.Font = font;
+    t.Alignment = alignment;
+    t.DisplayFormat = format;
+    return t;
+}
+
+void Line(report::TBand &band, const QString &name, double top)
+{
+    auto &l = Place<report::TLine>(band, name, 0, top, report::kFullWidth, 0.265);
+    l.Weight = 0.75;
 }
 
 QString percentual(double v)
@@ -33,58 +67,12 @@ QString percentual(double v)
 
 QString valor(qint64 centavos)
 {
-    return QLocale().toString(double(centavos) / 100.0, 'f', 2);
-}
-
-TLinhaCurva linhaDe(const QVariant &codigo, const QVariant &razao, const QVariant &total, const QVariant &part,
-                    const QVariant &curva, const QVariant &abc)
-{
-    TLinhaCurva l;
-    l.Codigo = codigo.toString();
-    l.RazaoSocial = razao.toString();
-    if (!total.isNull() && total.isValid())
-        l.Total = total.toDouble();
-    l.Part = part.toDouble();
-    l.Curva = curva.toDouble();
-    l.Abc = abc.toString();
-    return l;
+    return QLocale().toString(Reais(centavos), 'f', 2);
 }
 
 } // namespace
 
-// ---- Class table ----
-
-TTabelaClasses TabelaClasses(const std::vector<TLinhaCurva> &linhas)
-{
-    std::array<TLinhaClasse, 4> porClasse;
-    for (int i = 0; i < 3; ++i)
-        porClasse[size_t(i)].Classe = kClasses[i];
-    TTabelaClasses t;
-    t.Total.Classe = QStringLiteral("Total");
-    for (const TLinhaCurva &l : linhas) {
-        TLinhaClasse &c = porClasse[size_t(indiceClasse(l.Total ? l.Abc : QString()))];
-        ++c.Fornecedores;
-        ++t.Total.Fornecedores;
-        if (l.Total) {
-            const qint64 centavos = std::llround(*l.Total * 100.0);
-            c.Centavos += centavos;
-            t.Total.Centavos += centavos;
-        }
-    }
-    for (size_t i = 0; i < porClasse.size(); ++i) {
-        if (i == size_t(kSemClasse) && porClasse[i].Fornecedores == 0)
-            continue;
-        TLinhaClasse c = porClasse[i];
-        if (t.Total.Fornecedores > 0)
-            c.PctFornecedores = 100.0 * c.Fornecedores / t.Total.Fornecedores;
-        if (t.Total.Centavos != 0)
-            c.PctValor = 100.0 * double(c.Centavos) / double(t.Total.Centavos);
-        t.Linhas.push_back(c);
-    }
-    t.Total.PctFornecedores = t.Total.Fornecedores > 0 ? 100.0 : 0.0;
-    t.Total.PctValor = t.Total.Centavos != 0 ? 100.0 : 0.0;
-    return t;
-}
+// ---- The closing page's figures ----
 
 QString FraseClasse(const TLinhaClasse &linha)
 {
@@ -109,46 +97,6 @@ report::TParetoData DadosGrafico(const std::vector<TLinhaCurva> &linhas, double 
     return d;
 }
 
-// ---- Orders left out of the values ----
-
-QStringList SqlForaDoValor()
-{
-    // The ranking's own choice of orders (approved, company, permission, reference date, with
-    // items and an existing supplier), keeping those whose value the null terms cancel.
-    return {
-        QStringLiteral("SELECT /*ABC-FORA*/ COUNT(*) ORDENS, SUM(V.TOTAL_ITEM) TOTAL_ITEM"),
-        QStringLiteral("  FROM (SELECT OC.ANO_ORDEM_COMPRA, OC.NUMERO_ORDEM_COMPRA, SUM(IC.VALOR_TOTAL) TOTAL_ITEM"),
-        QStringLiteral("          FROM ORVIX_MAT.ORDEM_COMPRA OC, ORVIX_MAT.FORNECEDOR FORN, ORVIX_MAT.ITEM_COMPRA IC"),
-        QStringLiteral("         WHERE IC.ANO_ORDEM_COMPRA = OC.ANO_ORDEM_COMPRA"),
-        QStringLiteral("           AND IC.NUMERO_ORDEM_COMPRA = OC.NUMERO_ORDEM_COMPRA"),
-        QStringLiteral("           AND OC.CODIGO_EMPRESA = DECODE(:CODIGO_EMPRESA,0,OC.CODIGO_EMPRESA,:CODIGO_EMPRESA)"),
-        QStringLiteral("           AND OC.CODIGO_FORNECEDOR = FORN.CODIGO_FORNECEDOR"),
-        QStringLiteral("           AND OC.APROVADO = 'S'"),
-        QStringLiteral("           AND (OC.FRETE IS NULL OR OC.DESCONTO IS NULL OR OC.ACRESCIMOS IS NULL)"),
-        QStringLiteral("           AND ORVIX.PERMISSAO_EMPRESA(OC.CODIGO_EMPRESA) = 1"),
-        QStringLiteral("           AND (CASE WHEN OC.DATA_APROVADO IS NULL THEN TRUNC(OC.DATA_CRIACAO)"),
-        QStringLiteral("                     ELSE TRUNC(OC.DATA_APROVADO) END) BETWEEN :DATA_INICIAL AND :DATA_FINAL"),
-        QStringLiteral("         GROUP BY OC.ANO_ORDEM_COMPRA, OC.NUMERO_ORDEM_COMPRA) V"),
-    };
-}
-
-TForaDoValor ConsultarForaDoValor(double codigoEmpresa, const QDate &dataInicial, const QDate &dataFinal)
-{
-    db::TQuery q;
-    q.SQL = SqlForaDoValor();
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(codigoEmpresa);
-    q.ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(dataInicial);
-    q.ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(dataFinal);
-    q.Open();
-    TForaDoValor fora;
-    if (!q.Eof()) {
-        fora.Ordens = int(q.FieldByName(QStringLiteral("ORDENS")).AsInteger());
-        fora.ValorItens = q.FieldByName(QStringLiteral("TOTAL_ITEM")).AsFloat();
-    }
-    q.Close();
-    return fora;
-}
-
 QString TextoForaDoValor(const TForaDoValor &fora)
 {
     if (fora.Ordens == 0)
@@ -170,41 +118,10 @@ std::pair<QDate, QDate> PeriodoAnterior(const QDate &dataInicial, const QDate &d
     return {fim.addDays(-(dias - 1)), fim};
 }
 
-TLinhaCurva LinhaAtual(const db::TQuery &q)
-{
-    auto campo = [&q](const char *nome) { return q.FieldByName(QString::fromLatin1(nome)).Value(); };
-    return linhaDe(campo("CODIGO_FORNECEDOR"), campo("RAZAO_SOCIAL"), campo("TOTAL_FORNECEDOR"), campo("PART"),
-                   campo("CURVA"), campo("ABC"));
-}
-
-std::vector<TLinhaCurva> LerRanking(db::TQuery &q)
-{
-    std::vector<TLinhaCurva> out;
-    for (; !q.Eof(); q.Next())
-        out.push_back(LinhaAtual(q));
-    return out;
-}
-
-std::vector<TLinhaCurva> ExecutarRanking(const TParametrosCurva &p)
-{
-    db::TQuery q;
-    q.SQL = SqlRelatorio();
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(p.Empresa);
-    q.ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(p.DataInicial);
-    q.ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(p.DataFinal);
-    q.ParamByName(QStringLiteral("A")).SetAsFloat(p.CurvaA);
-    q.ParamByName(QStringLiteral("B")).SetAsFloat(p.CurvaB);
-    q.ParamByName(QStringLiteral("CONSIDERAR_REDE")).SetAsFloat(p.ConsiderarRede ? 1 : 0);
-    q.Open();
-    std::vector<TLinhaCurva> out = LerRanking(q);
-    q.Close();
-    return out;
-}
-
 TComparacao Comparar(const std::vector<TLinhaCurva> &anterior, const std::vector<TLinhaCurva> &atual)
 {
     // A supplier without a value has no class: it counts as absent from that period.
-    auto classeDe = [](const TLinhaCurva &l) { return l.Total ? indiceClasse(l.Abc) : kSemClasse; };
+    auto classeDe = [](const TLinhaCurva &l) { return l.Total ? IndiceClasse(l.Abc) : kSemClasse; };
     QHash<QString, int> antes;
     antes.reserve(qsizetype(anterior.size()));
     for (const TLinhaCurva &l : anterior) {
@@ -225,7 +142,7 @@ TComparacao Comparar(const std::vector<TLinhaCurva> &anterior, const std::vector
         presentes.insert(l.Codigo, true);
         const int depois = classeDe(l);
         const int c = antes.value(l.Codigo, kSemClasse);
-        r.AbcAnterior.push_back(c == kSemClasse ? QString() : kClasses[c]);
+        r.AbcAnterior.push_back(c == kSemClasse ? QString() : NomeClasse(c));
         if (c == kSemClasse && depois == kSemClasse) {
             r.Movimento.push_back(QString());
             continue;
@@ -236,7 +153,7 @@ TComparacao Comparar(const std::vector<TLinhaCurva> &anterior, const std::vector
         else if (depois == kSemClasse)
             r.Movimento.push_back(QStringLiteral("saiu"));
         else
-            r.Movimento.push_back(kClasses[c] + QStringLiteral("→") + kClasses[depois]);
+            r.Movimento.push_back(NomeClasse(c) + QStringLiteral("→") + NomeClasse(depois));
     }
     QHash<QString, bool> listados;
     for (const TLinhaCurva &l : anterior) {
@@ -246,7 +163,7 @@ TComparacao Comparar(const std::vector<TLinhaCurva> &anterior, const std::vector
         listados.insert(l.Codigo, true);
         ++r.Matriz[size_t(antes.value(l.Codigo))][kSemClasse];
         TLinhaCurva saiu = l;
-        saiu.Abc = kClasses[antes.value(l.Codigo)];
+        saiu.Abc = NomeClasse(antes.value(l.Codigo));
         r.Sairam.push_back(saiu);
     }
     return r;
@@ -264,7 +181,7 @@ QStringList TextoMatriz(const TComparacao &c)
                .arg(QStringLiteral("C"), 8)
                .arg(QStringLiteral("Saiu"), 8);
     for (int de = 0; de < 4; ++de) {
-        QString linha = QStringLiteral("%1").arg(de == kSemClasse ? QStringLiteral("Novo") : kClasses[de], -18);
+        QString linha = QStringLiteral("%1").arg(de == kSemClasse ? QStringLiteral("Novo") : NomeClasse(de), -18);
         for (int para = 0; para < 4; ++para)
             linha += QStringLiteral("%1").arg(de == kSemClasse && para == kSemClasse ? QString()
                                                                                      : QString::number(c.Matriz[size_t(de)][size_t(para)]),
@@ -292,7 +209,7 @@ public:
             return;
         m_fonte->First();
         for (size_t i = 0; i < m_campos.size(); ++i)
-            m_campos[i] = m_fonte->FieldIndex(QString::fromLatin1(kCampos[i]));
+            m_campos[i] = m_fonte->FieldIndex(QString::fromLatin1(kCamposLinha[i]));
         colher();
     }
     bool Eof() const override { return !m_fonte || m_fonte->Eof(); }
@@ -307,14 +224,12 @@ public:
     const std::vector<TLinhaCurva> &Linhas() const { return m_linhas; }
 
 private:
-    static constexpr const char *kCampos[] = {"CODIGO_FORNECEDOR", "RAZAO_SOCIAL", "TOTAL_FORNECEDOR",
-                                              "PART",              "CURVA",        "ABC"};
     QVariant campo(size_t i) const { return m_campos[i] >= 0 ? m_fonte->Value(m_campos[i]) : QVariant(); }
     void colher()
     {
         if (m_fonte->Eof())
             return;
-        m_linhas.push_back(linhaDe(campo(0), campo(1), campo(2), campo(3), campo(4), campo(5)));
+        m_linhas.push_back(LinhaDe(campo(0), campo(1), campo(2), campo(3), campo(4), campo(5)));
     }
 
     report::TDataPipeline *m_fonte;
@@ -359,7 +274,7 @@ public:
             folha.Rows.push_back({{semValor ? QStringLiteral("Sem valor") : c.Classe, {}},
                                   {c.Fornecedores, inteiro},
                                   {c.PctFornecedores / 100.0, fracao},
-                                  {semValor ? QVariant() : QVariant(double(c.Centavos) / 100.0), moeda},
+                                  {semValor ? QVariant() : QVariant(Reais(c.Centavos)), moeda},
                                   {semValor ? QVariant() : QVariant(c.PctValor / 100.0), fracao}});
         }
         return folha;
@@ -411,22 +326,15 @@ public:
     }
 };
 
+// A text of the closing page: one line of 3.8 mm.
 report::TLabel &rotulo(report::TBand &band, const QString &nome, const QString &texto, double left, double top,
                        double width, const QFont &font, report::TAlignment alinhamento = report::TAlignment::Left)
 {
-    auto &l = band.Add<report::TLabel>(nome);
-    l.Caption = texto;
-    l.Left = left;
-    l.Top = top;
-    l.Width = width;
-    l.Height = 3.8;
-    l.Font = font;
-    l.Alignment = alinhamento;
-    return l;
+    return Label(band, nome, texto, left, top, width, 3.8, font, alinhamento);
 }
 
-} // namespace
-
+// Adds the page "Resumo da Curva ABC" to the report: the report then reads its rows through
+// a pipeline that keeps them for the page.
 void AdicionarPaginaResumo(report::TReport &report, report::TDataPipeline *fonte)
 {
     using report::TAlignment;
@@ -495,9 +403,218 @@ void AdicionarPaginaResumo(report::TReport &report, report::TDataPipeline *fonte
     band.DataSheet = [pagina] { return pagina->FolhaClasses(); };
 }
 
+} // namespace
+
 TParametrosCurva *ParametrosResumo(report::TReport &report)
 {
     auto *pagina = dynamic_cast<TPaginaResumo *>(report.findChild<QObject *>(QString::fromLatin1(kNomeResumo),
                                                                              Qt::FindDirectChildrenOnly));
     return pagina ? &pagina->Parametros : nullptr;
+}
+
+// ---- The report ----
+
+std::unique_ptr<report::TReport> CriarRelatorioCurvaABC(report::TDataPipeline *pipeline)
+{
+    using report::TAlignment;
+    auto r = std::make_unique<report::TReport>(QStringLiteral("ppReport1"));
+    r->DataPipeline = pipeline;
+    r->DeviceType = QStringLiteral("Screen");
+    r->DocumentName = QStringLiteral("Report");
+    r->Title = QStringLiteral("Curva ABC de Fornecedores");
+    r->Author = QStringLiteral("Orvix - Sistemas Corporativos");
+    r->PaperSize = QSizeF(210.0, 297.0);
+    r->Margins = QMarginsF(6.35, 6.35, 6.35, 6.35);
+    // What the print dialog and the files it writes carry.
+    r->TextFileType = report::TFileType::Pdf;
+    r->TextFileName = QStringLiteral("($MyDocuments)/Report.pdf");
+    r->ArchiveFileName = QStringLiteral("($MyDocuments)/ReportArchive.raf");
+    r->XLSXSettings.Author = QStringLiteral("Curva ABC");
+    r->XLSXSettings.Subject = QStringLiteral("Report");
+    r->XLSXSettings.Title = QStringLiteral("Report");
+    r->XLSXSettings.WorksheetName = QStringLiteral("Report");
+    r->RTFSettings.DefaultFont = QStringLiteral("Arial");
+    r->RTFSettings.DefaultFontSize = 10;
+
+    const QFont italic8 = report::ArialFont(8, false, true);
+    const QFont plain8 = report::ArialFont(8);
+    const QFont bold10 = report::ArialFont(10, true);
+
+    report::TBand &header = r->PageHeader();
+    header.Height = 33.338;
+    auto &logo = Place<report::TImage>(header, QStringLiteral("ppImage1"), 3.440, 0, 27.517, 16.140);
+    logo.Stretch = true;
+    logo.MaintainAspectRatio = false;
+    logo.Center = true;
+    Label(header, QStringLiteral("ppLabel2"), QStringLiteral("Curva ABC de Fornecedores"), 114.036, 10.054, 76.729,
+          5.556, report::ArialFont(14, true), TAlignment::Right);
+    Line(header, QStringLiteral("ppLine1"), 16.669);
+    Label(header, QStringLiteral("ppLabel1"), QStringLiteral("Empresa:"), 14.288, 18.256, 12.435, 3.175, italic8,
+          TAlignment::Right);
+    Label(header, QStringLiteral("lbCodEmp"), QString(), 27.517, 18.256, 128.852, 3.175, italic8);
+    Label(header, QStringLiteral("ppLabel"), QStringLiteral("Período Aprovação:"), 1.588, 21.960, 25.061, 3.302,
+          italic8, TAlignment::Right);
+    Label(header, QStringLiteral("lbDataInicial"), QString(), 27.517, 21.960, 18.256, 3.175, italic8);
+    Label(header, QStringLiteral("lbDataFinal"), QString(), 46.567, 21.960, 20.108, 3.175, italic8);
+    Label(header, QStringLiteral("lbCurva"), QStringLiteral("Curva:"), 17.992, 25.665, 8.731, 3.175, italic8,
+          TAlignment::Right);
+    Label(header, QStringLiteral("pplbCurva"), QString(), 27.517, 25.665, 128.852, 3.175, italic8);
+    auto &box = Place<report::TCheckBox>(header, QStringLiteral("myCheckBox1"), 23.548, 29.104, 3.440, 3.704);
+    box.Checked = false;
+    box.Transparent = true;
+    box.Color = Qt::black;
+    Label(header, QStringLiteral("ppLabel11"), QStringLiteral("Considerar Rede"), 27.517, 29.369, 23.283, 3.175,
+          italic8);
+    Line(header, QStringLiteral("ppLine7"), 32.808);
+
+    report::TGroup &group = r->AddGroup(QStringLiteral("ppGroup1"), QStringLiteral("ABC"));
+    report::TBand &groupHeader = group.Header;
+    groupHeader.Height = 9.525;
+    auto &curva = Label(groupHeader, QStringLiteral("ppLabel15"), QStringLiteral("Curva "), 1.905, 0.794, 10.795,
+                        4.233, bold10, TAlignment::Right);
+    DBText(groupHeader, QStringLiteral("ppDBText6"), QStringLiteral("ABC"), 12.700, 0.794, 5.027, 4.233, bold10);
+    // The suppliers without a value have no class: their group is headed as the summary page
+    // names it, where "Curva" begins.
+    auto &semValor = Label(groupHeader, QStringLiteral("lbSemValor"), QString(), 1.905, 0.794, 30.0, 4.233, bold10);
+    groupHeader.BeforePrint = [pipeline, &curva, &semValor] {
+        const int abc = pipeline ? pipeline->FieldIndex(QStringLiteral("ABC")) : -1;
+        const QVariant classe = abc >= 0 ? pipeline->Value(abc) : QVariant();
+        const bool semClasse = classe.isNull() || classe.toString().trimmed().isEmpty();
+        curva.Caption = semClasse ? QString() : QStringLiteral("Curva ");
+        semValor.Caption = semClasse ? QStringLiteral("Sem valor") : QString();
+    };
+    Line(groupHeader, QStringLiteral("ppLine2"), 5.292);
+    Label(groupHeader, QStringLiteral("ppLabel7"), QStringLiteral("Fornecedor "), 1.058, 5.821, 16.669, 3.440, plain8,
+          TAlignment::Right);
+    Label(groupHeader, QStringLiteral("ppLabel3"), QStringLiteral("Razão Social "), 19.579, 5.821, 17.463, 3.440,
+          plain8, TAlignment::Right);
+    Label(groupHeader, QStringLiteral("ppLabel4"), QStringLiteral(" Valor Total "), 141.817, 5.821, 15.081, 3.440,
+          plain8, TAlignment::Right);
+    Label(groupHeader, QStringLiteral("ppLabel5"), QStringLiteral(" Participação (%) "), 159.492, 5.821, 22.013,
+          3.528, plain8, TAlignment::Right);
+    Label(groupHeader, QStringLiteral("ppLabel6"), QStringLiteral(" Curva(%) "), 184.044, 5.821, 13.335, 3.528,
+          plain8, TAlignment::Right);
+    Line(groupHeader, QStringLiteral("ppLine4"), 9.260);
+
+    report::TBand &detail = r->Detail();
+    detail.Height = 4.233;
+    DBText(detail, QStringLiteral("ppDBText1"), QStringLiteral("CODIGO_FORNECEDOR"), 1.323, 0.529, 15.610, 3.440,
+           plain8, TAlignment::Right);
+    DBText(detail, QStringLiteral("ppDBText2"), QStringLiteral("RAZAO_SOCIAL"), 19.579, 0.529, 106.363, 3.440, plain8);
+    DBText(detail, QStringLiteral("ppDBText3"), QStringLiteral("TOTAL_FORNECEDOR"), 126.736, 0.529, 29.633, 3.440,
+           plain8, TAlignment::Right, kNumberFormat);
+    DBText(detail, QStringLiteral("ppDBText4"), QStringLiteral("PART"), 165.365, 0.529, 15.610, 3.704, plain8,
+           TAlignment::Right, kNumberFormat);
+    DBText(detail, QStringLiteral("ppDBText5"), QStringLiteral("CURVA"), 184.415, 0.529, 12.435, 3.440, plain8,
+           TAlignment::Right, kNumberFormat);
+
+    report::TBand &groupFooter = group.Footer;
+    groupFooter.Height = 7.408;
+    Line(groupFooter, QStringLiteral("ppLine5"), 0);
+    Label(groupFooter, QStringLiteral("ppLabel8"), QStringLiteral("SubTotal "), 5.821, 0.265, 11.906, 3.440, plain8,
+          TAlignment::Right);
+    auto &subtotal = Place<report::TDBCalc>(groupFooter, QStringLiteral("ppDBCalc1"), 124.619, 0.265, 31.750, 3.440);
+    subtotal.DataField = QStringLiteral("TOTAL_FORNECEDOR");
+    subtotal.DisplayFormat = kNumberFormat;
+    // the values of the group without a value are unknown, not zero
+    subtotal.NullText = QStringLiteral("–");
+    subtotal.ResetGroup = &group;
+    // amounts add up in cents, so the subtotal is the sum of the amounts as printed, also in
+    // the outputs that keep it as a number
+    subtotal.Decimals = 2;
+    subtotal.Font = plain8;
+    subtotal.Alignment = TAlignment::Right;
+
+    report::TBand &summary = r->Summary();
+    summary.Height = 4.233;
+    Line(summary, QStringLiteral("ppLine8"), 0);
+    Label(summary, QStringLiteral("ppLabel10"), QStringLiteral(" Total "), 9.790, 0.265, 7.938, 3.440, plain8,
+          TAlignment::Right);
+    DBText(summary, QStringLiteral("ppDBText8"), QStringLiteral("TOTAL"), 125.677, 0.265, 30.692, 3.440, plain8,
+           TAlignment::Right, kNumberFormat);
+
+    report::TBand &footer = r->PageFooter();
+    footer.Height = 3.704;
+    Line(footer, QStringLiteral("ppLine6"), 0);
+    Label(footer, QStringLiteral("ppLabel9"), QStringLiteral("Orvix - Sistemas Corporativos"), 0.529, 0.445, 39.201,
+          3.260, plain8);
+    Label(footer, QStringLiteral("ppLabel17"), QStringLiteral("Usuário:"), 66.940, 0.529, 10.848, 3.175, plain8);
+    // "Página n de m" grows to the left from the footer's right end: the user's name gives up
+    // 8 mm so that the emission date and time end before a page text of three-digit numbers.
+    // It starts a space's width after the label's text also on the screen, whose whole-pixel
+    // font sizes draw "Usuário:" about 3 % wider than on paper ("Usuário:ORVIX" before).
+    DBText(footer, QStringLiteral("ppDBText7"), QStringLiteral("USUARIO"), 78.750, 0.529, 52.156, 3.440, plain8);
+    Label(footer, QStringLiteral("ppLabel16"), QStringLiteral("Emissão:"), 133.288, 0.529, 11.642, 3.175, plain8);
+    auto &issued = Place<report::TSystemVariable>(footer, QStringLiteral("ppSystemVariable2"), 145.723, 0.529,
+                                                  24.342, 3.175);
+    issued.VarType = report::TVarType::PrintDateTime;
+    issued.Font = plain8;
+    auto &page = Place<report::TSystemVariable>(footer, QStringLiteral("ppSystemVariable1"), 182.827, 0.529, 11.176,
+                                                3.260);
+    page.VarType = report::TVarType::PageNoDesc;
+    page.Font = plain8;
+
+    AdicionarPaginaResumo(*r, pipeline);
+    return r;
+}
+
+void EscreverCabecalho(report::TReport &report, const QString &empresa, const QString &dataInicial,
+                       const QString &dataFinal, const QString &curvaA, const QString &curvaB)
+{
+    auto caption = [&](const char *name, const QString &text) {
+        if (auto *label = static_cast<report::TLabel *>(report.FindElement(QString::fromLatin1(name))))
+            label->Caption = text;
+    };
+    caption("lbCodEmp", empresa);
+    caption("lbDataInicial", dataInicial + QStringLiteral(" a"));
+    caption("lbDataFinal", dataFinal);
+    caption("pplbCurva", QStringLiteral("A ") + curvaA + QStringLiteral("% , B ") + curvaB + QStringLiteral("%"));
+}
+
+void AntesDeImprimirCurvaABC(report::TReport &report)
+{
+    auto *image = static_cast<report::TImage *>(report.FindElement(QStringLiteral("ppImage1")));
+    if (image && image->Visible && image->Tag == 0) {
+        // Tagged first: a company without a logo is not asked again by this report.
+        image->Tag = 1;
+        try {
+            const std::optional<QImage> logo = LogotipoEmpresa();
+            image->Picture = logo ? *logo : QImage();
+        } catch (...) {
+            image->Picture = QImage();
+        }
+    }
+    const TParametrosCurva *parametros = ParametrosResumo(report);
+    if (auto *box = static_cast<report::TCheckBox *>(report.FindElement(QStringLiteral("myCheckBox1"))))
+        box->Checked = parametros && parametros->ConsiderarRede;
+}
+
+void WriteReportPdf(const QString &fileName, const TParametrosCurva &parametros)
+{
+    if (CurvaAMaiorQueB(parametros))
+        throw std::runtime_error(kMsgCurvaAMaiorQueB.toStdString());
+    const int codigoEmpresa = int(parametros.Empresa);
+    const std::optional<QString> empresa = ProcurarEmpresa(codigoEmpresa).Entrada;
+    if (!empresa)
+        throw std::runtime_error(MsgEmpresaForaDaLista(codigoEmpresa).toStdString());
+    db::TQuery relatorio;
+    relatorio.SQL = SqlRelatorio();
+    BindRanking(relatorio, parametros);
+    relatorio.Open();
+    if (CurvaAcimaDe100(parametros))
+        throw std::runtime_error(kMsgCurvaAcimaDe100.toStdString());
+    report::TDBPipeline pipeline(&relatorio);
+    RelatorioCurvaABC(&pipeline, *empresa, parametros)->PrintToPdf(fileName);
+}
+
+std::unique_ptr<report::TReport> RelatorioCurvaABC(report::TDataPipeline *rows, const QString &empresa,
+                                                   const TParametrosCurva &parametros)
+{
+    std::unique_ptr<report::TReport> report = CriarRelatorioCurvaABC(rows);
+    report->BeforePrint = [](report::TReport &r) { AntesDeImprimirCurvaABC(r); };
+    // The thresholds as a user types them: 80 shows as 80.
+    EscreverCabecalho(*report, empresa, app::DateToStr(parametros.DataInicial), app::DateToStr(parametros.DataFinal),
+                      app::FloatToStr(parametros.CurvaA), app::FloatToStr(parametros.CurvaB));
+    *ParametrosResumo(*report) = parametros;
+    return report;
 }
