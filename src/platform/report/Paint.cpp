@@ -165,10 +165,15 @@ public:
     }
 
 private:
-    // The painter puts a text's start on whole 64ths of a unit; drawn at the origin of
-    // coordinates moved to its baseline, the text keeps its exact place.
+    // The painter puts a text's start on whole 64ths of a unit. A screen shows no such
+    // difference; the PDF writes the place down, so there the text is drawn at the origin of
+    // coordinates moved to its baseline, which keeps its exact place.
     void drawText(const QPointF &at, const QString &line)
     {
+        if (!m_pdf) {
+            m_p.drawText(at, line);
+            return;
+        }
         const QTransform world = m_p.worldTransform();
         m_p.setWorldTransform(QTransform(world).translate(at.x(), at.y()));
         m_p.drawText(QPointF(), line);

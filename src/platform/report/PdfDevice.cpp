@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QScopeGuard>
 #include <QTextItem>
 #include <QTextLayout>
 #include <QtEndian>
@@ -828,7 +827,9 @@ void TPdfEngine::drawShaped(const QPointF &baseline, const QString &text, const 
         }
         markDrawn(*g.font, g.index, meaning[g.font].value(g.index, 0xFFFD));
         m_content += ' ';
-        appendTextMatrix(baseline + m_textSpace.map(g.at * scale));
+        const QPointF offset = g.at * scale;
+        appendTextMatrix(baseline + QPointF(m_transform.m11() * offset.x() + m_transform.m21() * offset.y(),
+                                            m_transform.m12() * offset.x() + m_transform.m22() * offset.y()));
         m_content.append(" (", 2);
         appendGlyph(m_content, g.index);
         m_content.append(") Tj", 4);
@@ -914,7 +915,7 @@ void TPdfEngine::writeClip()
 // as the painter's transform turns and scales them.
 void TPdfEngine::appendTextMatrix(const QPointF &at)
 {
-    for (const double v : {m_textSpace.m11(), m_textSpace.m12(), -m_textSpace.m21(), -m_textSpace.m22()}) {
+    for (const double v : {m_transform.m11(), m_transform.m12(), -m_transform.m21(), -m_transform.m22()}) {
         appendNumber(m_content, v);
         m_content += ' ';
     }
@@ -1194,8 +1195,6 @@ void TPdfEngine::drawTextItem(const QPointF &p, const QTextItem &textItem)
     QFont font = textItem.font();
     if (font.pointSizeF() <= 0)
         font.setPointSizeF(font.pixelSize()); // one pixel is one point on this device
-    m_textSpace = QTransform(m_transform.m11(), m_transform.m12(), m_transform.m21(), m_transform.m22(), 0, 0);
-    const auto plain = qScopeGuard([this] { m_textSpace = QTransform(); });
     drawText(m_transform.map(p), textItem.text(), font, m_pen.color());
 }
 

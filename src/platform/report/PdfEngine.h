@@ -183,8 +183,6 @@ private:
     Written m_state;
     std::optional<Written> m_beforeClip; // set while a clip is open
     std::map<std::pair<int, int>, QByteArray> m_alphaStates; // by stroke and fill alpha: resource name
-    // The text space of a text drawn through the painter: its transform without the translation.
-    QTransform m_textSpace;
     QString m_title;
     QString m_author;
     QDateTime m_created;
