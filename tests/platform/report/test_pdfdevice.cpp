@@ -2,6 +2,7 @@
 // the painter draws for it (gradients), text under a transform, each read back from the file by
 // independent readers (poppler's renderer and text reader, qpdf); and the cache of font subsets.
 
+#include "platform/report/Chart.h"
 #include "platform/report/PdfDevice.h"
 #include "platform/report/PdfEngine.h"
 
@@ -67,6 +68,7 @@ private slots:
     void drawnAsThePainterAsks_data();
     void drawnAsThePainterAsks();
     void textUnderTheTransform();
+    void chartThresholdsDashed();
     void subsetsKeptByTheirGlyphs();
 
 private:
@@ -187,6 +189,41 @@ void TestPdfDevice::drawnAsThePainterAsks()
                                                                   .arg(probe.at.y())
                                                                   .arg(grey)
                                                                   .arg(probe.grey)));
+    }
+}
+
+// The chart's threshold lines on paper: 1.5 mm dashes 1 mm apart from the plot's left edge.
+void TestPdfDevice::chartThresholdsDashed()
+{
+    TParetoData data;
+    data.Points = {{5, 60, "A"}, {5, 90, "B"}, {5, 100, "C"}}; // bars kept low, clear of the lines
+    data.ThresholdA = 60;
+    data.ThresholdB = 90;
+    const QFont font = ArialFont(7);
+    const TChartGeometry chart = ChartGeometry(data, QRectF(5, 5, 90, 40), font);
+    const QString file = m_dir.filePath(QStringLiteral("chart.pdf"));
+    constexpr double pointsPerMm = 72 / 25.4;
+    WritePdf(file, [&](QPainter &p) {
+        PaintChart(chart, p, pointsPerMm, pointsPerMm, font, [](const QPointF &, const QString &, const QFont &) {});
+    });
+    const QString base = m_dir.filePath(QStringLiteral("chart"));
+    constexpr double dotsPerMm = 288 / 25.4;
+    bool ok = false;
+    const QString rendered = Run(QStringLiteral("pdftoppm"),
+                                 {QStringLiteral("-r"), QStringLiteral("288"), QStringLiteral("-png"),
+                                  QStringLiteral("-singlefile"), file, base}, &ok);
+    QVERIFY2(ok, qPrintable(rendered));
+    const QImage image(base + QStringLiteral(".png"));
+    QVERIFY(!image.isNull());
+    for (const QLineF &line : {chart.LineA, chart.LineB}) {
+        // the middle of the first dash, of the gap after it, of the second dash and of its gap
+        const std::pair<double, bool> along[] = {{0.75, true}, {2.0, false}, {3.25, true}, {4.5, false}};
+        for (const auto &[mm, drawn] : along) {
+            const QPoint at = QPointF((line.x1() + mm) * dotsPerMm, line.y1() * dotsPerMm).toPoint();
+            const int grey = qGreen(image.pixel(at));
+            QVERIFY2(drawn ? grey < 80 : grey > 150,
+                     qPrintable(QStringLiteral("%1 mm along the line at %2 mm: %3").arg(mm).arg(line.y1()).arg(grey)));
+        }
     }
 }
 
