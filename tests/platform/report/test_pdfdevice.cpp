@@ -67,6 +67,7 @@ class TestPdfDevice : public QObject {
 private slots:
     void drawnAsThePainterAsks_data();
     void drawnAsThePainterAsks();
+    void clipGoesOnOverANewPage();
     void textUnderTheTransform();
     void chartThresholdsDashed();
     void subsetsKeptByTheirGlyphs();
@@ -190,6 +191,33 @@ void TestPdfDevice::drawnAsThePainterAsks()
                                                                   .arg(grey)
                                                                   .arg(probe.grey)));
     }
+}
+
+// The painter's clip is the painter's state: a new page of the file keeps it.
+void TestPdfDevice::clipGoesOnOverANewPage()
+{
+    const QString file = m_dir.filePath(QStringLiteral("pages.pdf"));
+    {
+        TPdfDevice device(kPageMm);
+        device.Open(file, QStringLiteral("teste"));
+        QPainter p(&device);
+        p.setClipRect(QRectF(0, 0, 100, 141));
+        p.fillRect(QRectF(0, 0, 283, 141), Qt::black);
+        device.NewPage();
+        p.fillRect(QRectF(0, 0, 283, 141), Qt::black);
+        p.end();
+        device.Close();
+    }
+    const QString base = m_dir.filePath(QStringLiteral("pages"));
+    bool ok = false;
+    const QString rendered = Run(QStringLiteral("pdftoppm"),
+                                 {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                  QStringLiteral("2"), QStringLiteral("-singlefile"), file, base}, &ok);
+    QVERIFY2(ok, qPrintable(rendered));
+    const QImage image(base + QStringLiteral(".png"));
+    QVERIFY(!image.isNull());
+    QCOMPARE(qGreen(image.pixel(50, 70)), 0);
+    QCOMPARE(qGreen(image.pixel(150, 70)), 255);
 }
 
 // The chart's threshold lines on paper: 1.5 mm dashes 1 mm apart from the plot's left edge.
