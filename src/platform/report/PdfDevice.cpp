@@ -1025,12 +1025,14 @@ void TPdfEngine::setStroke(const QPen &pen)
         m_content += stroke;
     }
     // A dashed pen: its pattern counts in pen widths (a hairline's in units of one point).
+    // (A pattern of nothing but zeros is no pattern: the file would be refused.)
     QByteArray dash;
-    if (pen.style() != Qt::SolidLine) {
+    const QList<qreal> pattern = pen.style() == Qt::SolidLine ? QList<qreal>() : pen.dashPattern();
+    if (std::any_of(pattern.begin(), pattern.end(), [](qreal length) { return length > 0; })) {
         const double unit = (pen.widthF() > 0 ? pen.widthF() : 1.0) * scale;
         dash = "[";
-        for (const qreal length : pen.dashPattern())
-            dash += num(length * unit) + ' ';
+        for (const qreal length : pattern)
+            dash += num(std::max(0.0, length) * unit) + ' ';
         dash += "] " + num(pen.dashOffset() * unit);
     }
     if (dash != m_state.dash) {

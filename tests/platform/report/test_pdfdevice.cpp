@@ -129,6 +129,14 @@ void TestPdfDevice::drawnAsThePainterAsks_data()
                p.drawLine(QPointF(0, 100), QPointF(283, 100));
            })
         << Probes{{{10, 50}, 0}, {{30, 50}, 255}, {{50, 50}, 0}, {{70, 50}, 255}, {{30, 100}, 0}, {{70, 100}, 0}};
+    QTest::newRow("a dash pattern of nothing draws a solid line")
+        << Drawing([](QPainter &p) {
+               QPen pen(Qt::black, 10, Qt::SolidLine, Qt::FlatCap);
+               pen.setDashPattern({0, 0});
+               p.setPen(pen);
+               p.drawLine(QPointF(0, 50), QPointF(283, 50));
+           })
+        << Probes{{{10, 50}, 0}, {{30, 50}, 0}, {{150, 50}, 0}};
     QTest::newRow("a see-through colour lets what is below show")
         << Drawing([](QPainter &p) {
                p.fillRect(QRectF(0, 0, 100, 141), QColor(0, 0, 0, 128));
