@@ -163,14 +163,14 @@ void PaintChart(const TChartGeometry &chart, QPainter &p, double sx, double sy, 
     p.drawLine(at(chart.Plot.bottomLeft()), at(chart.Plot.topLeft()));
     p.drawLine(at(chart.Plot.bottomLeft()), at(chart.Plot.bottomRight()));
 
-    // Threshold lines dashed by hand: every device draws plain segments alike.
-    p.setPen(pen(0, 0.3));
-    for (const QLineF &l : {chart.LineA, chart.LineB}) {
-        std::vector<QLineF> dashes;
-        for (double x = l.x1(); x < l.x2(); x += 2.5)
-            dashes.emplace_back(at({x, l.y1()}), at({std::min(x + 1.5, l.x2()), l.y1()}));
-        p.drawLines(dashes.data(), int(dashes.size()));
-    }
+    // Threshold lines dashed: 1.5 mm dashes 1 mm apart from the plot's left edge (a pen's
+    // dashes count in its widths).
+    QPen dashed = pen(0, 0.3);
+    const double width = 0.3 * sy;
+    dashed.setDashPattern({1.5 * sx / width, 1.0 * sx / width});
+    p.setPen(dashed);
+    for (const QLineF &l : {chart.LineA, chart.LineB})
+        p.drawLine(at(l.p1()), at(l.p2()));
 
     QPolygonF curve;
     curve.reserve(chart.Curve.size());

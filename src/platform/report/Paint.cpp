@@ -48,19 +48,21 @@ public:
     {
         if (text.isEmpty())
             return;
-        if (m_pdf) {
-            pdfText(e, box, text);
-            return;
-        }
         const QFontMetricsF &fm = metricsFor(e);
         m_p.setFont(m_font);
         m_p.setPen(e.Color);
+        const auto draw = [this](const QPointF &at, const QString &line) { drawText(at, line); };
+        if (m_pdf) {
+            // Here the fit is measured exactly as the text is drawn: the file's own glyph widths.
+            const auto width = [this, &e](const QString &line) { return m_pdf->TextWidth(e.Font, line); };
+            eachLine(e, box, text, m_pdf->Ascent(e.Font), m_pdf->LineSpacing(e.Font), width, width, draw);
+            return;
+        }
         // Which glyphs fit is decided on the layout's own measure, the same for every such
         // device: a screen's whole-pixel font sizes must not cut a text that fits on paper.
         eachLine(e, box, text, fm.ascent(), fm.lineSpacing(),
                  [&fm](const QString &line) { return fm.horizontalAdvance(line); },
-                 [this, &e](const QString &part) { return TextWidthMm(e.Font, part) * m_sx; },
-                 [this](const QPointF &at, const QString &line) { m_p.drawText(at, line); });
+                 [this, &e](const QString &part) { return TextWidthMm(e.Font, part) * m_sx; }, draw);
     }
 
     // The box of an item sized to its text: the right edge stays when the item keeps it, else
@@ -153,31 +155,29 @@ public:
     {
         const TChartGeometry geometry =
             ChartGeometry(e.Chart, QRectF(box.left() / m_sx, box.top() / m_sy, box.width() / m_sx, box.height() / m_sy), e.Font);
-        const QTransform &world = m_p.worldTransform();
-        PaintChart(geometry, m_p, m_sx, m_sy, e.Font, [this, &world](const QPointF &at, const QString &line, const QFont &font) {
-            if (m_pdf) {
-                m_pdf->DrawText(world.map(at), line, font, Qt::black);
-                return;
-            }
+        PaintChart(geometry, m_p, m_sx, m_sy, e.Font, [this](const QPointF &at, const QString &line, const QFont &font) {
             QFont unhinted = font;
             unhinted.setHintingPreference(QFont::PreferNoHinting);
             m_p.setFont(unhinted);
             m_p.setPen(Qt::black);
-            m_p.drawText(at, line);
+            drawText(at, line);
         });
     }
 
 private:
-    // Our own PDF device takes plain text directly: thousands of pages of short texts.
-    void pdfText(const TDrawnItem &e, const QRectF &box, const QString &text)
+    // The painter puts a text's start on whole 64ths of a unit. A screen shows no such
+    // difference; the PDF writes the place down, so there the text is drawn at the origin of
+    // coordinates moved to its baseline, which keeps its exact place.
+    void drawText(const QPointF &at, const QString &line)
     {
-        const QTransform &world = m_p.worldTransform();
-        // Here the fit is measured exactly as the text is drawn: the file's own glyph widths.
-        const auto width = [this, &e](const QString &line) { return m_pdf->TextWidth(e.Font, line); };
-        eachLine(e, box, text, m_pdf->Ascent(e.Font), m_pdf->LineSpacing(e.Font), width, width,
-                 [this, &e, &world](const QPointF &at, const QString &line) {
-                     m_pdf->DrawText(world.map(at), line, e.Font, e.Color);
-                 });
+        if (!m_pdf) {
+            m_p.drawText(at, line);
+            return;
+        }
+        const QTransform world = m_p.worldTransform();
+        m_p.setWorldTransform(QTransform(world).translate(at.x(), at.y()));
+        m_p.drawText(QPointF(), line);
+        m_p.setWorldTransform(world);
     }
 
     // Places each line of the text in the box by the element's alignment, one line spacing

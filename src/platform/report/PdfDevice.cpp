@@ -14,9 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <utility>
 
 namespace report {
@@ -25,51 +23,11 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
+// An alpha that setAlpha leaves as it is.
+constexpr double kKeep = -1;
+
 // Characters are drawn from this font when the one chosen has no glyph for them.
 const QString kFallbackFamily = QStringLiteral("DejaVu Sans");
-
-// The subsets built in this process, by font and glyphs: rebuilding and compressing a font file
-// costs more than a hundred pages. Bounded: the oldest give way.
-class SubsetCache {
-public:
-    struct File {
-        QByteArray compressed;
-        qsizetype length = 0;
-    };
-    template <class Build>
-    File get(const QByteArray &key, Build build)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            auto it = m_files.find(key);
-            if (it != m_files.end())
-                return *it;
-        }
-        File file = build();
-        std::lock_guard lock(m_mutex);
-        if (!m_files.contains(key)) {
-            while (m_order.size() >= kMaxFiles) {
-                m_files.remove(m_order.front());
-                m_order.pop_front();
-            }
-            m_files.insert(key, file);
-            m_order.push_back(key);
-        }
-        return file;
-    }
-
-private:
-    static constexpr size_t kMaxFiles = 64;
-    std::mutex m_mutex;
-    QHash<QByteArray, File> m_files;
-    std::deque<QByteArray> m_order;
-};
-
-SubsetCache &subsetCache()
-{
-    static SubsetCache cache;
-    return cache;
-}
 
 // A string of glyph numbers for Identity-H: two bytes each, as a literal string.
 void appendGlyph(QByteArray &out, quint32 glyph)
@@ -372,9 +330,68 @@ QByteArray fontFile(const QRawFont &raw, const std::map<QByteArray, QByteArray> 
     return out;
 }
 
+// What the engine draws itself; for the rest (gradients, patterns, composition modes, brushes
+// in pens) the painter draws into a picture and hands the engine that.
+constexpr QPaintEngine::PaintEngineFeatures kDrawnFeatures =
+    QPaintEngine::PrimitiveTransform | QPaintEngine::PixmapTransform | QPaintEngine::PainterPaths |
+    QPaintEngine::AlphaBlend | QPaintEngine::ConstantOpacity | QPaintEngine::Antialiasing;
+
+// The painter's clip in page coordinates: what is drawn outside of it must not show.
+QPainterPath clipInPage(const QPaintEngineState &state, const QTransform &transform)
+{
+    QPainterPath path;
+    if (state.state() & QPaintEngine::DirtyClipPath)
+        path = state.clipPath();
+    else
+        path.addRegion(state.clipRegion());
+    return transform.map(path);
+}
+
 } // namespace
 
-TPdfEngine::TPdfEngine(QSizeF pageSizePt) : QPaintEngine(QPaintEngine::AllFeatures), m_page(pageSizePt) {}
+TPdfEngine::TPdfEngine(QSizeF pageSizePt) : QPaintEngine(kDrawnFeatures), m_page(pageSizePt) {}
+
+TSubsetCache::File TSubsetCache::Get(const QByteArray &key, const std::function<File()> &build)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_files.find(key);
+        if (it != m_files.end())
+            return *it;
+    }
+    File file = build();
+    std::lock_guard lock(m_mutex);
+    if (!m_files.contains(key) && m_capacity > 0) {
+        while (m_order.size() >= m_capacity) {
+            m_files.remove(m_order.front());
+            m_order.pop_front();
+        }
+        m_files.insert(key, file);
+        m_order.push_back(key);
+    }
+    return file;
+}
+
+size_t TSubsetCache::Size() const
+{
+    std::lock_guard lock(m_mutex);
+    return size_t(m_files.size());
+}
+
+TSubsetCache &TSubsetCache::Shared()
+{
+    static TSubsetCache cache(64);
+    return cache;
+}
+
+QByteArray TPdfEngine::SubsetTag(const QByteArray &key)
+{
+    const size_t hash = qHash(key);
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i)
+        tag += char('A' + (hash >> (i * 5)) % 26);
+    return tag;
+}
 
 TPdfEngine::~TPdfEngine() = default;
 
@@ -431,8 +448,9 @@ void TPdfEngine::NewPage()
     m_content.reserve(64 * 1024);
     // Top-down coordinates, as the painter has them.
     m_content += "1 0 0 -1 0 " + num(m_page.height()) + " cm\n";
-    m_fillColor = Qt::black;
-    m_strokeState.clear();
+    m_state = Written{Qt::black, {}, {}, {1000, 1000}};
+    m_beforeClip.reset();
+    m_clipChanged = m_clip.has_value(); // the painter's clip goes on over the new page
     m_pageOpen = true;
 }
 
@@ -441,6 +459,8 @@ void TPdfEngine::finishPage()
     if (!m_pageOpen)
         return;
     m_pageOpen = false;
+    if (m_beforeClip)
+        m_content += "Q\n";
     const int content = reserve();
     writeStream(content, QByteArray(), m_content, true);
     const int page = reserve();
@@ -468,7 +488,15 @@ void TPdfEngine::Close()
     resources += " >> /XObject <<";
     for (const auto &image : std::as_const(m_images))
         resources += " /" + image.first + ' ' + QByteArray::number(image.second) + " 0 R";
-    resources += " >> >>";
+    resources += " >>";
+    if (!m_alphaStates.empty()) {
+        resources += " /ExtGState <<";
+        for (const auto &[alpha, name] : m_alphaStates)
+            resources += " /" + name + " << /Type /ExtGState /CA " + num(alpha.first / 1000.0) + " /ca " +
+                         num(alpha.second / 1000.0) + " >>";
+        resources += " >>";
+    }
+    resources += " >>";
     beginObject(m_resourcesObject);
     write(resources + "\nendobj\n");
 
@@ -620,17 +648,13 @@ void TPdfEngine::writeFont(const Font &font, int object)
         qToBigEndian(quint32(glyph), bytes);
         key.append(bytes, 4);
     }
-    const size_t hash = qHash(key);
-    QByteArray tag;
-    for (int i = 0; i < 6; ++i)
-        tag += char('A' + (hash >> (i * 5)) % 26);
-    const SubsetCache::File file = subsetCache().get(key, [&font, &glyphs] {
+    const TSubsetCache::File file = TSubsetCache::Shared().Get(key, [&font, &glyphs] {
         QByteArray subset = subsetFont(font.raw, glyphs);
         if (subset.isEmpty())
             subset = fontFile(font.raw);
-        return SubsetCache::File{deflate(subset), subset.size()};
+        return TSubsetCache::File{deflate(subset), subset.size()};
     });
-    name = tag + '+' + name;
+    name = SubsetTag(key) + '+' + name;
     const int fileObject = reserve();
     beginObject(fileObject);
     write("<< /Length1 " + QByteArray::number(file.length) + " /Filter /FlateDecode /Length " +
@@ -802,11 +826,11 @@ void TPdfEngine::drawShaped(const QPointF &baseline, const QString &text, const 
             current = g.font;
         }
         markDrawn(*g.font, g.index, meaning[g.font].value(g.index, 0xFFFD));
-        m_content.append(" 1 0 0 -1 ", 10);
-        appendNumber(m_content, baseline.x() + g.at.x() * scale);
         m_content += ' ';
-        appendNumber(m_content, baseline.y() + g.at.y() * scale);
-        m_content.append(" Tm (", 5);
+        const QPointF offset = g.at * scale;
+        appendTextMatrix(baseline + QPointF(m_transform.m11() * offset.x() + m_transform.m21() * offset.y(),
+                                            m_transform.m12() * offset.x() + m_transform.m22() * offset.y()));
+        m_content.append(" (", 2);
         appendGlyph(m_content, g.index);
         m_content.append(") Tj", 4);
     }
@@ -842,27 +866,79 @@ double TPdfEngine::LineSpacing(const QFont &font)
 
 void TPdfEngine::setFill(const QColor &color)
 {
-    if (color == m_fillColor)
+    if (color == m_state.fill)
         return;
-    m_fillColor = color;
+    m_state.fill = color;
     m_content += colour(color) + " rg\n";
 }
 
-void TPdfEngine::DrawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color)
+// Alpha of strokes and of fills (text and pictures too), the painter's opacity included;
+// kKeep leaves one as it is.
+void TPdfEngine::setAlpha(double stroke, double fill)
+{
+    const auto thousandths = [this](double alpha, int kept) {
+        return alpha < 0 ? kept : int(std::lround(std::clamp(alpha * m_opacity, 0.0, 1.0) * 1000));
+    };
+    const std::pair<int, int> alpha(thousandths(stroke, m_state.alpha.first), thousandths(fill, m_state.alpha.second));
+    if (alpha == m_state.alpha)
+        return;
+    m_state.alpha = alpha;
+    auto it = m_alphaStates.find(alpha);
+    if (it == m_alphaStates.end())
+        it = m_alphaStates.emplace(alpha, "GA" + QByteArray::number(qsizetype(m_alphaStates.size() + 1))).first;
+    m_content += '/' + it->second + " gs\n";
+}
+
+// The painter's clip, written before what it clips: a clip can only be taken back by leaving
+// the q ... Q around it, which also brings back the colours and lines from before it.
+void TPdfEngine::writeClip()
+{
+    if (!m_clipChanged)
+        return;
+    m_clipChanged = false;
+    if (m_beforeClip) {
+        m_content += "Q\n";
+        m_state = *std::exchange(m_beforeClip, std::nullopt);
+    }
+    if (!m_clip)
+        return;
+    m_beforeClip = m_state;
+    m_content += "q\n";
+    if (m_clip->isEmpty())
+        m_content += "0 0 0 0 re\n"; // nothing shows
+    else
+        pathOps(*m_clip, QTransform());
+    m_content += m_clip->fillRule() == Qt::OddEvenFill ? "W* n\n" : "W n\n";
+}
+
+// A text's place and its text space: glyphs upright on the top-down page, turned and scaled
+// as the painter's transform turns and scales them.
+void TPdfEngine::appendTextMatrix(const QPointF &at)
+{
+    for (const double v : {m_transform.m11(), m_transform.m12(), -m_transform.m21(), -m_transform.m22()}) {
+        appendNumber(m_content, v);
+        m_content += ' ';
+    }
+    appendNumber(m_content, at.x());
+    m_content += ' ';
+    appendNumber(m_content, at.y());
+    m_content.append(" Tm", 3);
+}
+
+void TPdfEngine::drawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color)
 {
     if (text.isEmpty())
         return;
+    writeClip();
     setFill(color);
+    setAlpha(kKeep, color.alphaF());
     if (needsShaping(text)) {
         drawShaped(baseline, text, font);
         return;
     }
     Face &face = faceFor(font);
-    m_content.append("BT 1 0 0 -1 ", 12);
-    appendNumber(m_content, baseline.x());
-    m_content += ' ';
-    appendNumber(m_content, baseline.y());
-    m_content.append(" Tm", 3);
+    m_content.append("BT ", 3);
+    appendTextMatrix(baseline);
     // A run of glyphs of one font is one string; the position moves on by the glyphs' widths,
     // so a run of the fallback font continues where the one before ended.
     const Font *current = nullptr;
@@ -912,8 +988,29 @@ void TPdfEngine::updateState(const QPaintEngineState &state)
         m_pen = state.pen();
     if (flags & DirtyBrush)
         m_brush = state.brush();
+    // (before the clip: a clip is given in the coordinates of the transform that comes with it)
     if (flags & DirtyTransform)
         m_transform = state.transform();
+    if (flags & DirtyOpacity)
+        m_opacity = state.opacity();
+    if (flags & (DirtyClipPath | DirtyClipRegion)) {
+        switch (state.clipOperation()) {
+        case Qt::NoClip:
+            m_clip.reset();
+            break;
+        case Qt::ReplaceClip:
+            m_clip = clipInPage(state, m_transform);
+            break;
+        case Qt::IntersectClip:
+            m_clip = m_clip ? m_clip->intersected(clipInPage(state, m_transform)) : clipInPage(state, m_transform);
+            break;
+        }
+        m_clipChanged = true;
+    }
+    if ((flags & DirtyClipEnabled) && !state.isClipEnabled()) {
+        m_clip.reset();
+        m_clipChanged = true;
+    }
 }
 
 void TPdfEngine::setStroke(const QPen &pen)
@@ -923,17 +1020,33 @@ void TPdfEngine::setStroke(const QPen &pen)
                         (pen.capStyle() == Qt::RoundCap ? "1" : pen.capStyle() == Qt::SquareCap ? "2" : "0") + " J " +
                         (pen.joinStyle() == Qt::RoundJoin ? "1" : pen.joinStyle() == Qt::BevelJoin ? "2" : "0") +
                         " j " + colour(pen.color()) + " RG\n";
-    if (stroke != m_strokeState) {
-        m_strokeState = stroke;
+    if (stroke != m_state.stroke) {
+        m_state.stroke = stroke;
         m_content += stroke;
     }
+    // A dashed pen: its pattern counts in pen widths (a hairline's in units of one point).
+    // (A pattern of nothing but zeros is no pattern: the file would be refused.)
+    QByteArray dash;
+    const QList<qreal> pattern = pen.style() == Qt::SolidLine ? QList<qreal>() : pen.dashPattern();
+    if (std::any_of(pattern.begin(), pattern.end(), [](qreal length) { return length > 0; })) {
+        const double unit = (pen.widthF() > 0 ? pen.widthF() : 1.0) * scale;
+        dash = "[";
+        for (const qreal length : pattern)
+            dash += num(std::max(0.0, length) * unit) + ' ';
+        dash += "] " + num(pen.dashOffset() * unit);
+    }
+    if (dash != m_state.dash) {
+        m_state.dash = dash;
+        m_content += (dash.isEmpty() ? QByteArray("[] 0") : dash) + " d\n";
+    }
+    setAlpha(pen.color().alphaF(), kKeep);
 }
 
-void TPdfEngine::pathOps(const QPainterPath &path)
+void TPdfEngine::pathOps(const QPainterPath &path, const QTransform &transform)
 {
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        const QPointF p = m_transform.map(QPointF(e.x, e.y));
+        const QPointF p = transform.map(QPointF(e.x, e.y));
         switch (e.type) {
         case QPainterPath::MoveToElement:
             m_content += num(p.x()) + ' ' + num(p.y()) + " m\n";
@@ -942,8 +1055,8 @@ void TPdfEngine::pathOps(const QPainterPath &path)
             m_content += num(p.x()) + ' ' + num(p.y()) + " l\n";
             break;
         case QPainterPath::CurveToElement: {
-            const QPointF c2 = m_transform.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y));
-            const QPointF end = m_transform.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y));
+            const QPointF c2 = transform.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y));
+            const QPointF end = transform.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y));
             m_content += num(p.x()) + ' ' + num(p.y()) + ' ' + num(c2.x()) + ' ' + num(c2.y()) + ' ' +
                          num(end.x()) + ' ' + num(end.y()) + " c\n";
             i += 2;
@@ -961,11 +1074,14 @@ void TPdfEngine::drawPath(const QPainterPath &path)
     const bool stroke = m_pen.style() != Qt::NoPen;
     if (!fill && !stroke)
         return;
+    writeClip();
     if (stroke)
         setStroke(m_pen);
-    if (fill)
+    if (fill) {
         setFill(m_brush.color());
-    pathOps(path);
+        setAlpha(kKeep, m_brush.color().alphaF());
+    }
+    pathOps(path, m_transform);
     const bool evenOdd = path.fillRule() == Qt::OddEvenFill;
     m_content += fill && stroke ? (evenOdd ? "B*\n" : "B\n") : fill ? (evenOdd ? "f*\n" : "f\n") : "S\n";
 }
@@ -974,6 +1090,7 @@ void TPdfEngine::drawLines(const QLineF *lines, int lineCount)
 {
     if (m_pen.style() == Qt::NoPen)
         return;
+    writeClip();
     setStroke(m_pen);
     for (int i = 0; i < lineCount; ++i) {
         const QPointF a = m_transform.map(lines[i].p1());
@@ -1010,20 +1127,47 @@ QByteArray TPdfEngine::imageObject(const QImage &image)
     auto it = m_images.find(image.cacheKey());
     if (it != m_images.end())
         return it->first;
-    QImage rgb(image.size(), QImage::Format_RGB888);
-    rgb.fill(Qt::white);
-    {
+    // A picture with see-through parts keeps them as its soft mask: what lies below shows.
+    QByteArray mask;
+    if (image.hasAlphaChannel()) {
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        bool seeThrough = false;
+        mask.reserve(argb.width() * argb.height());
+        for (int y = 0; y < argb.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x) {
+                mask += char(qAlpha(line[x]));
+                seeThrough = seeThrough || qAlpha(line[x]) != 255;
+            }
+        }
+        if (!seeThrough)
+            mask.clear();
+    }
+    QImage rgb;
+    if (mask.isEmpty()) {
+        rgb = QImage(image.size(), QImage::Format_RGB888);
+        rgb.fill(Qt::white);
         QPainter p(&rgb);
         p.drawImage(0, 0, image);
+    } else {
+        rgb = image.convertToFormat(QImage::Format_ARGB32).convertToFormat(QImage::Format_RGB888);
     }
     QByteArray data;
     data.reserve(rgb.width() * rgb.height() * 3);
     for (int y = 0; y < rgb.height(); ++y)
         data.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
+    QByteArray softMask;
+    if (!mask.isEmpty()) {
+        const int maskObject = reserve();
+        writeStream(maskObject, "/Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width()) + " /Height " +
+                                    QByteArray::number(rgb.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                    mask, true);
+        softMask = " /SMask " + QByteArray::number(maskObject) + " 0 R";
+    }
     const int object = reserve();
     const QByteArray name = "Im" + QByteArray::number(m_images.size() + 1);
     writeStream(object, "/Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width()) + " /Height " +
-                            QByteArray::number(rgb.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                            QByteArray::number(rgb.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8" + softMask,
                 data, true);
     m_images.insert(image.cacheKey(), {name, object});
     return name;
@@ -1034,6 +1178,8 @@ void TPdfEngine::drawImage(const QRectF &r, const QImage &image, const QRectF &s
     if (image.isNull())
         return;
     const QImage part = sr.toRect() == image.rect() ? image : image.copy(sr.toRect());
+    writeClip();
+    setAlpha(kKeep, 1.0);
     const QByteArray name = imageObject(part);
     const QTransform place = QTransform(r.width(), 0, 0, -r.height(), r.left(), r.bottom()) * m_transform;
     m_content += "q " + num(place.m11()) + ' ' + num(place.m12()) + ' ' + num(place.m21()) + ' ' + num(place.m22()) +
@@ -1045,12 +1191,13 @@ void TPdfEngine::drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr
     drawImage(r, pm.toImage(), sr);
 }
 
+// A text the painter draws: at its place and in its text space under the painter's transform.
 void TPdfEngine::drawTextItem(const QPointF &p, const QTextItem &textItem)
 {
     QFont font = textItem.font();
     if (font.pointSizeF() <= 0)
         font.setPointSizeF(font.pixelSize()); // one pixel is one point on this device
-    DrawText(m_transform.map(p), textItem.text(), font, m_pen.color());
+    drawText(m_transform.map(p), textItem.text(), font, m_pen.color());
 }
 
 TPdfDevice::TPdfDevice(QSizeF pageSizeMm)

@@ -2,9 +2,10 @@
 // The direct PDF output: a paint device that writes the pages straight into a PDF file, in
 // points, with the fonts embedded as subsets of CID fonts (glyph numbers, Identity-H) with a
 // ToUnicode map, so every character prints and reads back; one the chosen font has no glyph
-// of comes from the fallback font (DejaVu Sans). Anything a QPainter draws on it lands in the
-// file; plain text has a short way in (DrawText), which paintPage takes, because a report of
-// thousands of pages is mostly short texts.
+// of comes from the fallback font (DejaVu Sans). What a QPainter draws on it lands in the file:
+// paths, lines, pictures and text under the painter's transform, clip, dashes, see-through
+// colours and opacity; what the device does not draw itself (gradients, patterns, composition
+// modes) the painter draws into a picture for it.
 
 #include "Layout.h"
 

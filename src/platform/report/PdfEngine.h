@@ -10,15 +10,44 @@
 #include <QFont>
 #include <QHash>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QPen>
 #include <QRawFont>
 #include <QTransform>
 
 #include <array>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace report {
+
+// The font files built in this process, by the font and the exact set of glyphs they hold:
+// rebuilding and compressing a font file costs more than a hundred pages. Bounded: the oldest
+// give way.
+class TSubsetCache {
+public:
+    struct File {
+        QByteArray compressed;
+        qsizetype length = 0;
+    };
+    explicit TSubsetCache(size_t capacity) : m_capacity(capacity) {}
+    // The file kept under the key, built now when there is none.
+    File Get(const QByteArray &key, const std::function<File()> &build);
+    size_t Size() const;
+    // The one the PDF output uses.
+    static TSubsetCache &Shared();
+
+private:
+    const size_t m_capacity;
+    mutable std::mutex m_mutex;
+    QHash<QByteArray, File> m_files;
+    std::deque<QByteArray> m_order;
+};
 
 class TPdfEngine : public QPaintEngine {
 public:
@@ -31,10 +60,9 @@ public:
     void NewPage();
     void Close();
 
-    // The short way for plain text: one line at a baseline, no shaping, no kerning, so that
-    // TextWidth measures exactly what DrawText puts on the page. A character the font has no
-    // glyph of is drawn from the fallback font, as the screen does.
-    void DrawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color);
+    // A text is drawn as one line at its baseline, no kerning, so that TextWidth measures
+    // exactly what lands on the page. A character the font has no glyph of is drawn from the
+    // fallback font, as the screen does.
     double TextWidth(const QFont &font, const QString &text);
     double Ascent(const QFont &font);
     double LineSpacing(const QFont &font);
@@ -51,6 +79,9 @@ public:
     void drawRects(const QRectF *rects, int rectCount) override;
     void drawPolygon(const QPointF *points, int pointCount, PolygonDrawMode mode) override;
     Type type() const override { return QPaintEngine::User; }
+
+    // The six capitals before a subset font's name, from the key of its font and glyphs.
+    static QByteArray SubsetTag(const QByteArray &key);
 
 private:
     // A font as embedded: a CID font of glyph numbers (Identity-H), so any glyph the font has
@@ -82,6 +113,7 @@ private:
         std::array<Glyph, 256> latin{}; // looked up first: most texts are Latin-1
         QHash<char32_t, Glyph> others;
     };
+    void drawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color);
     Face &faceFor(const QFont &font);
     Font &makeFont(const QFont &font, const QString &key);
     Font &fontOfRaw(const QRawFont &raw);
@@ -111,7 +143,10 @@ private:
     int writeOutline(const std::vector<TOutlineNode> &nodes, int parent, int &count);
     void setStroke(const QPen &pen);
     void setFill(const QColor &color);
-    void pathOps(const QPainterPath &path);
+    void setAlpha(double stroke, double fill);
+    void writeClip();
+    void appendTextMatrix(const QPointF &at);
+    void pathOps(const QPainterPath &path, const QTransform &transform);
     QByteArray imageObject(const QImage &image);
 
     QSizeF m_page;
@@ -132,8 +167,22 @@ private:
     QPen m_pen;
     QBrush m_brush;
     QTransform m_transform;
-    QColor m_fillColor;
-    QByteArray m_strokeState;
+    double m_opacity = 1;
+    // The clip the painter asks for, in page coordinates (none: the whole page), and whether
+    // it is still to be written.
+    std::optional<QPainterPath> m_clip;
+    bool m_clipChanged = false;
+    // The graphics state as written into the page so far; a clip is written inside q ... Q,
+    // and leaving it brings back the state from before it.
+    struct Written {
+        QColor fill;
+        QByteArray stroke;
+        QByteArray dash; // empty: solid
+        std::pair<int, int> alpha{1000, 1000}; // stroke and fill, in thousandths
+    };
+    Written m_state;
+    std::optional<Written> m_beforeClip; // set while a clip is open
+    std::map<std::pair<int, int>, QByteArray> m_alphaStates; // by stroke and fill alpha: resource name
     QString m_title;
     QString m_author;
     QDateTime m_created;

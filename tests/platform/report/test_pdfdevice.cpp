@@ -1,0 +1,353 @@
+// The PDF device as a QPainter sees it: clips, dashes, see-through colours and pictures, what
+// the painter draws for it (gradients), text under a transform, each read back from the file by
+// independent readers (poppler's renderer and text reader, qpdf); and the cache of font subsets.
+
+#include "platform/report/Chart.h"
+#include "platform/report/PdfDevice.h"
+#include "platform/report/PdfEngine.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace report;
+
+namespace {
+
+// The page: 100 x 50 mm, drawn in points; rendered at 72 dots per inch a point is a pixel.
+const QSizeF kPageMm(100, 50);
+
+using Drawing = std::function<void(QPainter &)>;
+
+// A place on the rendered page and the grey expected there (0 black, 255 white; red counts by
+// its green, 0).
+struct Probe {
+    QPoint at;
+    int grey;
+};
+using Probes = QList<Probe>;
+
+QString Run(const QString &program, const QStringList &args, bool *ok = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    const bool done = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (ok)
+        *ok = done;
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+void WritePdf(const QString &file, const Drawing &draw)
+{
+    TPdfDevice device(kPageMm);
+    device.Open(file, QStringLiteral("teste"));
+    {
+        QPainter p(&device);
+        draw(p);
+    }
+    device.Close();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Drawing)
+Q_DECLARE_METATYPE(Probes)
+
+class TestPdfDevice : public QObject {
+    Q_OBJECT
+
+private slots:
+    void drawnAsThePainterAsks_data();
+    void drawnAsThePainterAsks();
+    void clipGoesOnOverANewPage();
+    void textUnderTheTransform();
+    void chartThresholdsDashed();
+    void subsetsKeptByTheirGlyphs();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestPdfDevice::drawnAsThePainterAsks_data()
+{
+    QTest::addColumn<Drawing>("draw");
+    QTest::addColumn<Probes>("probes");
+    const QRectF page(0, 0, 283, 141);
+
+    QTest::newRow("a clip hides what falls outside it")
+        << Drawing([page](QPainter &p) {
+               p.setClipRect(QRectF(0, 0, 100, 141));
+               p.fillRect(page, Qt::black);
+           })
+        << Probes{{{50, 70}, 0}, {{150, 70}, 255}};
+    QTest::newRow("a clip ends with the state it was set in")
+        << Drawing([page](QPainter &p) {
+               p.save();
+               p.setClipRect(QRectF(0, 0, 100, 141));
+               p.restore();
+               p.fillRect(page, Qt::black);
+           })
+        << Probes{{{50, 70}, 0}, {{150, 70}, 0}};
+    QTest::newRow("a clip given under a transform, intersected with the one before")
+        << Drawing([page](QPainter &p) {
+               p.setClipRect(QRectF(0, 0, 100, 141));
+               p.translate(50, 0);
+               p.setClipRect(QRectF(0, 0, 100, 141), Qt::IntersectClip);
+               p.resetTransform();
+               p.fillRect(page, Qt::black);
+           })
+        << Probes{{{25, 70}, 255}, {{75, 70}, 0}, {{125, 70}, 255}};
+    QTest::newRow("colours set inside a clip do not outlive it")
+        << Drawing([page](QPainter &p) {
+               p.setPen(Qt::NoPen);
+               p.setBrush(Qt::black);
+               p.drawRect(QRectF(0, 0, 40, 141));
+               p.save();
+               p.setClipRect(QRectF(50, 0, 50, 141));
+               p.setBrush(Qt::red);
+               p.drawRect(page);
+               p.restore();
+               p.setBrush(Qt::black);
+               p.drawRect(QRectF(200, 0, 40, 141));
+           })
+        << Probes{{{20, 70}, 0}, {{75, 70}, 0}, {{150, 70}, 255}, {{220, 70}, 0}};
+    QTest::newRow("a dashed pen leaves its gaps")
+        << Drawing([](QPainter &p) {
+               QPen pen(Qt::black, 10, Qt::SolidLine, Qt::FlatCap);
+               pen.setDashPattern({2, 2}); // 20 points drawn, 20 left out
+               p.setPen(pen);
+               p.drawLine(QPointF(0, 50), QPointF(283, 50));
+               p.setPen(QPen(Qt::black, 10, Qt::SolidLine, Qt::FlatCap));
+               p.drawLine(QPointF(0, 100), QPointF(283, 100));
+           })
+        << Probes{{{10, 50}, 0}, {{30, 50}, 255}, {{50, 50}, 0}, {{70, 50}, 255}, {{30, 100}, 0}, {{70, 100}, 0}};
+    QTest::newRow("a dash pattern of nothing draws a solid line")
+        << Drawing([](QPainter &p) {
+               QPen pen(Qt::black, 10, Qt::SolidLine, Qt::FlatCap);
+               pen.setDashPattern({0, 0});
+               p.setPen(pen);
+               p.drawLine(QPointF(0, 50), QPointF(283, 50));
+           })
+        << Probes{{{10, 50}, 0}, {{30, 50}, 0}, {{150, 50}, 0}};
+    QTest::newRow("a see-through colour lets what is below show")
+        << Drawing([](QPainter &p) {
+               p.fillRect(QRectF(0, 0, 100, 141), QColor(0, 0, 0, 128));
+               p.setPen(QPen(QColor(0, 0, 0, 128), 20));
+               p.drawLine(QPointF(150, 0), QPointF(150, 141));
+           })
+        << Probes{{{50, 70}, 127}, {{150, 70}, 127}, {{250, 70}, 255}};
+    QTest::newRow("the painter's opacity")
+        << Drawing([](QPainter &p) {
+               p.setOpacity(0.5);
+               p.fillRect(QRectF(0, 0, 100, 141), Qt::black);
+               p.setOpacity(1);
+               p.fillRect(QRectF(150, 0, 100, 141), Qt::black);
+           })
+        << Probes{{{50, 70}, 127}, {{200, 70}, 0}};
+    QTest::newRow("a picture's see-through parts show what is below")
+        << Drawing([](QPainter &p) {
+               p.fillRect(QRectF(0, 0, 200, 141), Qt::black);
+               QImage picture(2, 1, QImage::Format_ARGB32);
+               picture.setPixel(0, 0, qRgba(255, 255, 255, 255));
+               picture.setPixel(1, 0, qRgba(255, 255, 255, 0));
+               p.drawImage(QRectF(0, 0, 200, 141), picture);
+           })
+        << Probes{{{50, 70}, 255}, {{150, 70}, 0}};
+    QTest::newRow("a gradient the device does not draw is drawn by the painter")
+        << Drawing([](QPainter &p) {
+               QLinearGradient gradient(QPointF(0, 0), QPointF(283, 0));
+               gradient.setColorAt(0, Qt::white);
+               gradient.setColorAt(1, Qt::black);
+               p.fillRect(QRectF(0, 0, 283, 141), gradient);
+           })
+        << Probes{{{20, 70}, 237}, {{141, 70}, 128}, {{263, 70}, 18}};
+}
+
+void TestPdfDevice::drawnAsThePainterAsks()
+{
+    QFETCH(Drawing, draw);
+    QFETCH(Probes, probes);
+    const QString file = m_dir.filePath(QStringLiteral("drawn.pdf"));
+    WritePdf(file, draw);
+
+    if (!QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty()) {
+        bool ok = false;
+        const QString check = Run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &ok);
+        QVERIFY2(ok, qPrintable(check));
+    }
+    const QString base = m_dir.filePath(QStringLiteral("drawn"));
+    bool ok = false;
+    const QString rendered = Run(QStringLiteral("pdftoppm"),
+                                 {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                  QStringLiteral("-singlefile"), file, base}, &ok);
+    QVERIFY2(ok, qPrintable(rendered));
+    const QImage image(base + QStringLiteral(".png"));
+    QVERIFY(!image.isNull());
+    for (const Probe &probe : probes) {
+        const int grey = qGreen(image.pixel(probe.at));
+        QVERIFY2(qAbs(grey - probe.grey) <= 24, qPrintable(QStringLiteral("at %1,%2: %3, expected %4")
+                                                                  .arg(probe.at.x())
+                                                                  .arg(probe.at.y())
+                                                                  .arg(grey)
+                                                                  .arg(probe.grey)));
+    }
+}
+
+// The painter's clip is the painter's state: a new page of the file keeps it.
+void TestPdfDevice::clipGoesOnOverANewPage()
+{
+    const QString file = m_dir.filePath(QStringLiteral("pages.pdf"));
+    {
+        TPdfDevice device(kPageMm);
+        device.Open(file, QStringLiteral("teste"));
+        QPainter p(&device);
+        p.setClipRect(QRectF(0, 0, 100, 141));
+        p.fillRect(QRectF(0, 0, 283, 141), Qt::black);
+        device.NewPage();
+        p.fillRect(QRectF(0, 0, 283, 141), Qt::black);
+        p.end();
+        device.Close();
+    }
+    const QString base = m_dir.filePath(QStringLiteral("pages"));
+    bool ok = false;
+    const QString rendered = Run(QStringLiteral("pdftoppm"),
+                                 {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                  QStringLiteral("2"), QStringLiteral("-singlefile"), file, base}, &ok);
+    QVERIFY2(ok, qPrintable(rendered));
+    const QImage image(base + QStringLiteral(".png"));
+    QVERIFY(!image.isNull());
+    QCOMPARE(qGreen(image.pixel(50, 70)), 0);
+    QCOMPARE(qGreen(image.pixel(150, 70)), 255);
+}
+
+// The chart's threshold lines on paper: 1.5 mm dashes 1 mm apart from the plot's left edge.
+void TestPdfDevice::chartThresholdsDashed()
+{
+    TParetoData data;
+    data.Points = {{5, 60, "A"}, {5, 90, "B"}, {5, 100, "C"}}; // bars kept low, clear of the lines
+    data.ThresholdA = 60;
+    data.ThresholdB = 90;
+    const QFont font = ArialFont(7);
+    const TChartGeometry chart = ChartGeometry(data, QRectF(5, 5, 90, 40), font);
+    const QString file = m_dir.filePath(QStringLiteral("chart.pdf"));
+    constexpr double pointsPerMm = 72 / 25.4;
+    WritePdf(file, [&](QPainter &p) {
+        PaintChart(chart, p, pointsPerMm, pointsPerMm, font, [](const QPointF &, const QString &, const QFont &) {});
+    });
+    const QString base = m_dir.filePath(QStringLiteral("chart"));
+    constexpr double dotsPerMm = 288 / 25.4;
+    bool ok = false;
+    const QString rendered = Run(QStringLiteral("pdftoppm"),
+                                 {QStringLiteral("-r"), QStringLiteral("288"), QStringLiteral("-png"),
+                                  QStringLiteral("-singlefile"), file, base}, &ok);
+    QVERIFY2(ok, qPrintable(rendered));
+    const QImage image(base + QStringLiteral(".png"));
+    QVERIFY(!image.isNull());
+    for (const QLineF &line : {chart.LineA, chart.LineB}) {
+        // the middle of the first dash, of the gap after it, of the second dash and of its gap
+        const std::pair<double, bool> along[] = {{0.75, true}, {2.0, false}, {3.25, true}, {4.5, false}};
+        for (const auto &[mm, drawn] : along) {
+            const QPoint at = QPointF((line.x1() + mm) * dotsPerMm, line.y1() * dotsPerMm).toPoint();
+            const int grey = qGreen(image.pixel(at));
+            QVERIFY2(drawn ? grey < 80 : grey > 150,
+                     qPrintable(QStringLiteral("%1 mm along the line at %2 mm: %3").arg(mm).arg(line.y1()).arg(grey)));
+        }
+    }
+}
+
+// A text drawn through the painter takes the painter's transform whole: its place and its size.
+void TestPdfDevice::textUnderTheTransform()
+{
+    const QString file = m_dir.filePath(QStringLiteral("text.pdf"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(10);
+    WritePdf(file, [&font](QPainter &p) {
+        p.setFont(font);
+        p.drawText(QPointF(20, 30), QStringLiteral("Plain"));
+        p.scale(2, 2);
+        p.drawText(QPointF(20, 50), QStringLiteral("Zoomed"));
+    });
+    bool ok = false;
+    const QString boxes = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")}, &ok);
+    QVERIFY2(ok, qPrintable(boxes));
+    auto box = [&boxes](const QString &word) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">") + word)
+                .match(boxes);
+        return m.hasMatch() ? QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                     QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))
+                            : QRectF();
+    };
+    const QRectF plain = box(QStringLiteral("Plain"));
+    const QRectF zoomed = box(QStringLiteral("Zoomed"));
+    QVERIFY2(!plain.isNull() && !zoomed.isNull(), qPrintable(boxes));
+    QCOMPARE(qRound(plain.left()), 20);
+    QCOMPARE(qRound(zoomed.left()), 40);
+    QVERIFY2(qAbs(zoomed.height() - 2 * plain.height()) < 0.5, qPrintable(boxes));
+    QVERIFY2(qAbs(zoomed.bottom() - 100 - (plain.bottom() - 30) * 2) < 0.5, qPrintable(boxes));
+}
+
+// Subsets are kept by the exact glyphs they hold: two glyph sets whose subset tags are equal
+// still get their own files, and the cache holds no more than its bound.
+void TestPdfDevice::subsetsKeptByTheirGlyphs()
+{
+    auto keyOf = [](quint32 first, quint32 second) {
+        QByteArray key("LiberationSans");
+        key += '\0';
+        for (quint32 glyph : {first, second}) {
+            char bytes[4];
+            qToBigEndian(glyph, bytes);
+            key.append(bytes, 4);
+        }
+        return key;
+    };
+    // Two glyph sets whose tags collide.
+    QHash<QByteArray, QByteArray> byTag;
+    QByteArray one, two;
+    for (quint32 a = 1; a < 2000 && two.isEmpty(); ++a) {
+        for (quint32 b = a + 1; b < a + 300; ++b) {
+            const QByteArray key = keyOf(a, b);
+            const QByteArray tag = TPdfEngine::SubsetTag(key);
+            if (const auto it = byTag.constFind(tag); it != byTag.cend()) {
+                one = *it;
+                two = key;
+                break;
+            }
+            byTag.insert(tag, key);
+        }
+    }
+    QVERIFY(!two.isEmpty());
+
+    TSubsetCache cache(4);
+    int builds = 0;
+    auto build = [&builds](const QByteArray &content) {
+        return [&builds, content] {
+            ++builds;
+            return TSubsetCache::File{content, content.size()};
+        };
+    };
+    QCOMPARE(cache.Get(one, build("first")).compressed, QByteArray("first"));
+    QCOMPARE(cache.Get(two, build("second")).compressed, QByteArray("second"));
+    QCOMPARE(cache.Get(one, build("again")).compressed, QByteArray("first"));
+    QCOMPARE(builds, 2);
+
+    for (quint32 glyph = 1; glyph <= 10; ++glyph)
+        cache.Get(keyOf(60000, glyph), build("other"));
+    QCOMPARE(cache.Size(), size_t(4));
+    // The oldest gave way; the newest are kept.
+    builds = 0;
+    QCOMPARE(cache.Get(one, build("rebuilt")).compressed, QByteArray("rebuilt"));
+    QCOMPARE(cache.Get(keyOf(60000, 10), build("missing")).compressed, QByteArray("other"));
+    QCOMPARE(builds, 1);
+}
+
+QTEST_MAIN(TestPdfDevice)
+#include "test_pdfdevice.moc"
