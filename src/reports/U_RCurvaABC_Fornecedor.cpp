@@ -13,6 +13,7 @@
 #include "forms/U_Preview.h"
 #include "platform/report/Elements.h"
 #include "platform/report/Pipeline.h"
+#include "platform/report/Printing.h"
 #include "platform/report/Report.h"
 
 #include <optional>
@@ -512,7 +513,7 @@ void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
         F_Preview->Execute(*ppReport1);
     } else {
         ppReport1->DeviceType = QStringLiteral("Printer");
-        ppReport1->Print();
+        report::Print(*ppReport1);
     }
 }
 

@@ -6,7 +6,7 @@
 // file; plain text has a short way in (DrawText), which paintPage takes, because a report of
 // thousands of pages is mostly short texts.
 
-#include "Layout.h"
+#include "PageSource.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,6 +2,7 @@
 
 #include "ReportFixture.h"
 
+#include "platform/report/Printing.h"
 #include "platform/report/Viewer.h"
 
 #include <QApplication>
@@ -66,7 +67,7 @@ void TestViewer::productionShowsFirstPage()
     QSignalSpy pageChanges(m_viewer.get(), &TViewer::PageChange);
     QStringList statuses;
     connect(m_viewer.get(), &TViewer::StatusChange, this, [&] { statuses << m_viewer->Status(); });
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     const int pages = m_viewer->PageCount();
     QVERIFY(pages > 5);
     QCOMPARE(m_viewer->AbsolutePageNo(), 1);
@@ -102,7 +103,7 @@ void TestViewer::gotoPage()
 {
     QFETCH(int, target);
     QFETCH(QString, expected);
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     const int last = m_viewer->PageCount();
     m_viewer->GotoPage(5);
     QSignalSpy pageChanges(m_viewer.get(), &TViewer::PageChange);
@@ -138,7 +139,7 @@ void TestViewer::zoom()
 {
     QFETCH(int, setting);
     QFETCH(int, percentage);
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     if (percentage)
         m_viewer->SetZoomPercentage(percentage);
     else
@@ -169,7 +170,7 @@ void TestViewer::zoom()
 
 void TestViewer::scrollBarsKeepWithinRange()
 {
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     m_viewer->SetZoomPercentage(150);
     TViewerScrollBar bar = m_viewer->VertScrollBar();
     QVERIFY(bar.Range() > m_viewer->ClientHeight());
@@ -209,7 +210,7 @@ void TestViewer::wheelGoesOnIntoTheNextPage()
     QFETCH(int, delta);
     QFETCH(int, pageAfter);
     QFETCH(QString, atAfter);
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     const int last = m_viewer->PageCount();
     m_viewer->GotoPage(page < 0 ? last : page);
     QScrollBar *v = m_viewer->verticalScrollBar();
@@ -237,7 +238,7 @@ void TestViewer::neverTakesFocus()
 
 void TestViewer::reportGoneLeavesNothingToPaint()
 {
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     m_report.reset();
     QCOMPARE(m_viewer->Report(), nullptr);
     QCOMPARE(m_viewer->PageCount(), 0);
