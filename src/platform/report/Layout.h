@@ -1,7 +1,7 @@
 #pragma once
 // Laying out: rows and bands into pages and positions. The result is plain data, known in
-// full (page count included) before any page is painted; painting a page (Drawing.cpp) only
-// reads it, so the screen, the printer and PDF files share one paintPage.
+// full (page count included) before any page is painted; painting a page only reads it, as
+// the page's drawing (Drawing.h), so the screen, the printer and PDF files share one paintPage.
 
 #include "Drawing.h"
 #include "Measure.h"

@@ -30,6 +30,7 @@ private slots:
     void wheelGoesOnIntoTheNextPage();
     void neverTakesFocus();
     void reportGoneLeavesNothingToPaint();
+    void showsPagesOfAnySource();
 
 private:
     std::unique_ptr<TReport> m_report;
@@ -244,6 +245,36 @@ void TestViewer::reportGoneLeavesNothingToPaint()
     QCOMPARE(m_viewer->PageCount(), 0);
     m_viewer->viewport()->grab(); // paints without the report's bands
     QVERIFY_THROWS_EXCEPTION(EReportError, m_viewer->Print());
+}
+
+namespace {
+// Pages that are neither a produced report nor an archive: one text on each.
+class TStubPages : public TPageSource {
+public:
+    int PageCount() const override { return 3; }
+    QSizeF PageSizeMm() const override { return QSizeF(100, 60); }
+    void paintPage(int, QPainter &) const override {}
+    std::vector<TPageText> PageTexts(int pageNo) const override
+    {
+        return {{QStringLiteral("texto %1").arg(pageNo), QRectF(10, 10, 20, 4), ArialFont(8), Qt::AlignLeft}};
+    }
+};
+} // namespace
+
+// The page viewer pages and finds in whatever page source it is given.
+void TestViewer::showsPagesOfAnySource()
+{
+    TPageViewer viewer;
+    viewer.resize(400, 300);
+    viewer.ShowPages(std::make_shared<TStubPages>());
+    QCOMPARE(viewer.AbsolutePageNo(), 1);
+    QCOMPARE(viewer.Status(), QStringLiteral("Página 1 de 3"));
+    QVERIFY(viewer.FindText(QStringLiteral("TEXTO 3")));
+    QCOMPARE(viewer.AbsolutePageNo(), 3);
+    QCOMPARE(viewer.Status(), QStringLiteral("Página 3 de 3"));
+    viewer.ShowPages(nullptr);
+    QCOMPARE(viewer.PageCount(), 0);
+    QCOMPARE(viewer.Status(), QString());
 }
 
 QTEST_MAIN(TestViewer)
