@@ -7,7 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/report/Layout.h"
-#include "platform/report/Report.h"
+#include "platform/report/Printing.h"
 #include "platform/report/Viewer.h"
 
 #include <QApplication>
@@ -271,7 +271,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        report.PrintToDevices();
+        report::PrintToDevices(report);
         layoutOnly.push_back(t.nsecsElapsed() / 1e9);
         viewer.viewport()->repaint();
         first.push_back(t.nsecsElapsed() / 1e9);

@@ -4,6 +4,7 @@
 #include "platform/app/FormatSettings.h"
 #include "data/U_ORVIX.h"
 #include "platform/db/Query.h"
+#include "platform/report/Printing.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -310,7 +311,7 @@ void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject *Sender)
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject *)
 {
     Relatorio->DeviceType = QStringLiteral("Printer");
-    Relatorio->PrintToDevices();
+    report::PrintToDevices(*Relatorio);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint(QObject *)

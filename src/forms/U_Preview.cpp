@@ -6,6 +6,7 @@
 
 #include "platform/report/Archive.h"
 #include "platform/report/Layout.h"
+#include "platform/report/Printing.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
 
@@ -425,7 +426,7 @@ void TF_Preview::NumEdit1Enter(QObject *)
     if (Executed)
         return;
     if (report::TReport *report = ppViewer1->Report())
-        report->PrintToDevices();
+        report::PrintToDevices(*report);
     Executed = true;
     FillOutline(*TreeView_Outline, ppViewer1->Pages().get());
 }

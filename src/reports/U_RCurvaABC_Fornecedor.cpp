@@ -12,6 +12,7 @@
 #include "forms/NumEdit.h"
 #include "forms/U_Preview.h"
 #include "platform/report/Pipeline.h"
+#include "platform/report/Printing.h"
 #include "platform/report/Report.h"
 
 #include <utility>
@@ -175,7 +176,7 @@ void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
         F_Preview->Execute(*ppReport1);
     } else {
         ppReport1->DeviceType = QStringLiteral("Printer");
-        ppReport1->Print();
+        report::Print(*ppReport1);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 
 #include "platform/report/Archive.h"
-#include "platform/report/Report.h"
+#include "platform/report/Printing.h"
 
 #include <QPrinter>
 #include <QProcess>

@@ -6,7 +6,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/report/Report.h"
-#include "platform/report/PrintDialog.h"
+#include "platform/report/Printing.h"
 #include "platform/report/Viewer.h"
 
 #include "TestSupport.h"

@@ -16,7 +16,7 @@
 #include "forms/U_Preview.h"
 #include "platform/hostdb/HostDatabase.h"
 #include "platform/report/Layout.h"
-#include "platform/report/Report.h"
+#include "platform/report/Printing.h"
 
 #include "TestSupport.h"
 

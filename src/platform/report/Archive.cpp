@@ -1,7 +1,7 @@
 #include "Archive.h"
 
 #include "Layout.h"
-#include "Report.h"
+#include "Design.h"
 #include "ReportError.h"
 
 #include <QBuffer>
@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <variant>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +31,13 @@ constexpr int kMaxImageSide = 20000;
 constexpr qsizetype kTrailerSize = 4;
 
 enum : quint8 { kText = 0, kLine = 1, kImage = 2, kCheckBox = 3, kChart = 4 };
+static_assert(std::is_same_v<std::variant_alternative_t<kText, TDrawnItem>, TDrawnText>);
+static_assert(std::is_same_v<std::variant_alternative_t<kLine, TDrawnItem>, TDrawnLine>);
+static_assert(std::is_same_v<std::variant_alternative_t<kImage, TDrawnItem>, TDrawnImage>);
+static_assert(std::is_same_v<std::variant_alternative_t<kCheckBox, TDrawnItem>, TDrawnCheckBox>);
+static_assert(std::is_same_v<std::variant_alternative_t<kChart, TDrawnItem>, TDrawnChart>);
+// Pictures and charts have no colour of their own; opaque black stands in its place.
+constexpr quint32 kNoColour = 0xff000000u;
 
 class Writer {
 public:
@@ -180,19 +189,25 @@ QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<
     QHash<qint64, quint32> imageIndex;
     for (const TPageDrawing &page : pages) {
         for (const TDrawnItem &item : page) {
-            if (item.Kind == TDrawnKind::Text || item.Kind == TDrawnKind::Chart) {
-                const QString key = fontKey(item.Font);
+            const QFont *font = nullptr;
+            if (const auto *text = std::get_if<TDrawnText>(&item))
+                font = &text->Font;
+            else if (const auto *chart = std::get_if<TDrawnChart>(&item))
+                font = &chart->Font;
+            if (font) {
+                const QString key = fontKey(*font);
                 if (!fontIndex.contains(key)) {
                     fontIndex.insert(key, quint32(fonts.size()));
-                    fonts.push_back(item.Font);
+                    fonts.push_back(*font);
                 }
-            } else if (item.Kind == TDrawnKind::Image && !imageIndex.contains(item.Picture.cacheKey())) {
+            } else if (const auto *image = std::get_if<TDrawnImage>(&item);
+                       image && !imageIndex.contains(image->Picture.cacheKey())) {
                 QByteArray png;
                 QBuffer buffer(&png);
                 buffer.open(QIODevice::WriteOnly);
-                if (!item.Picture.save(&buffer, "PNG"))
+                if (!image->Picture.save(&buffer, "PNG"))
                     throw EReportError(QStringLiteral("Não foi possível gravar uma imagem do relatório no arquivo."));
-                imageIndex.insert(item.Picture.cacheKey(), quint32(images.size()));
+                imageIndex.insert(image->Picture.cacheKey(), quint32(images.size()));
                 images.push_back(png);
             }
         }
@@ -218,46 +233,54 @@ QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<
     for (const TPageDrawing &page : pages) {
         body.u32(quint32(page.size()));
         for (const TDrawnItem &item : page) {
-            body.u8(quint8(item.Kind));
-            body.f64(item.Box.left());
-            body.f64(item.Box.top());
-            body.f64(item.Box.width());
-            body.f64(item.Box.height());
-            body.u32(item.Color.rgba());
-            switch (item.Kind) {
-            case TDrawnKind::Text:
-                body.u32(fontIndex.value(fontKey(item.Font)));
-                body.u8(quint8(item.Alignment == TAlignment::Left ? 0 : item.Alignment == TAlignment::Center ? 1 : 2));
-                body.str(item.Text);
-                body.u8(quint8((item.AutoSize ? 1 : 0) | (item.KeepRightEdge ? 2 : 0)));
-                if (item.AutoSize) {
-                    body.f64(item.AreaLeft);
-                    body.f64(item.AreaWidth);
-                }
-                break;
-            case TDrawnKind::Line:
-                body.u8(quint8(item.Position));
-                body.f64(item.Weight);
-                break;
-            case TDrawnKind::Image:
-                body.u32(imageIndex.value(item.Picture.cacheKey()));
-                body.u8(quint8((item.Stretch ? 1 : 0) | (item.MaintainAspectRatio ? 2 : 0) | (item.Center ? 4 : 0)));
-                break;
-            case TDrawnKind::CheckBox:
-                body.u8(quint8((item.Checked ? 1 : 0) | (item.Transparent ? 2 : 0)));
-                break;
-            case TDrawnKind::Chart:
-                body.u32(fontIndex.value(fontKey(item.Font)));
-                body.f64(item.Chart.ThresholdA);
-                body.f64(item.Chart.ThresholdB);
-                body.u32(quint32(item.Chart.Points.size()));
-                for (const TParetoPoint &point : item.Chart.Points) {
-                    body.f64(point.Share);
-                    body.f64(point.Cumulative);
-                    body.str(point.Class);
-                }
-                break;
-            }
+            // the kind is the item's place in TDrawnItem, as the format numbers them
+            body.u8(quint8(item.index()));
+            const QRectF &box = BoxOf(item);
+            body.f64(box.left());
+            body.f64(box.top());
+            body.f64(box.width());
+            body.f64(box.height());
+            std::visit(Overloaded{[&](const TDrawnText &text) {
+                                      body.u32(text.Color.rgba());
+                                      body.u32(fontIndex.value(fontKey(text.Font)));
+                                      body.u8(quint8(text.Alignment == TAlignment::Left     ? 0
+                                                     : text.Alignment == TAlignment::Center ? 1
+                                                                                            : 2));
+                                      body.str(text.Text);
+                                      body.u8(quint8((text.AutoSize ? 1 : 0) | (text.KeepRightEdge ? 2 : 0)));
+                                      if (text.AutoSize) {
+                                          body.f64(text.AreaLeft);
+                                          body.f64(text.AreaWidth);
+                                      }
+                                  },
+                                  [&](const TDrawnLine &line) {
+                                      body.u32(line.Color.rgba());
+                                      body.u8(quint8(line.Position));
+                                      body.f64(line.Weight);
+                                  },
+                                  [&](const TDrawnImage &image) {
+                                      body.u32(kNoColour);
+                                      body.u32(imageIndex.value(image.Picture.cacheKey()));
+                                      body.u8(quint8((image.Stretch ? 1 : 0) | (image.MaintainAspectRatio ? 2 : 0)
+                                                     | (image.Center ? 4 : 0)));
+                                  },
+                                  [&](const TDrawnCheckBox &check) {
+                                      body.u32(check.Color.rgba());
+                                      body.u8(quint8((check.Checked ? 1 : 0) | (check.Transparent ? 2 : 0)));
+                                  },
+                                  [&](const TDrawnChart &chart) {
+                                      body.u32(kNoColour);
+                                      body.u32(fontIndex.value(fontKey(chart.Font)));
+                                      body.f64(chart.Chart.ThresholdA);
+                                      body.f64(chart.Chart.ThresholdB);
+                                      body.u32(quint32(chart.Chart.Points.size()));
+                                      for (const TParetoPoint &point : chart.Chart.Points) {
+                                          body.f64(point.Share);
+                                          body.f64(point.Cumulative);
+                                          body.str(point.Class);
+                                      }
+                                  }},
+                       item);
         }
     }
     writeOutline(body, outline, 0);
@@ -353,81 +376,94 @@ std::shared_ptr<TArchivedReport> parseBody(Reader &in)
         for (TDrawnItem &item : page) {
             const quint8 kind = in.u8();
             const double left = in.mm(), top = in.mm(), w = in.mm(), h = in.mm();
-            item.Box = QRectF(left, top, w, h);
-            item.Color = QColor::fromRgba(in.u32());
+            const QRectF box(left, top, w, h);
+            const QColor colour = QColor::fromRgba(in.u32());
             switch (kind) {
             case kText: {
-                item.Kind = TDrawnKind::Text;
+                TDrawnText text;
+                text.Box = box;
+                text.Color = colour;
                 const quint32 font = in.u32();
                 if (font >= fonts.size())
                     throw Damaged{};
-                item.Font = fonts[font];
+                text.Font = fonts[font];
                 const quint8 alignment = in.u8();
                 if (alignment > 2)
                     throw Damaged{};
-                item.Alignment = alignment == 0 ? TAlignment::Left : alignment == 1 ? TAlignment::Center : TAlignment::Right;
-                item.Text = in.str();
+                text.Alignment = alignment == 0 ? TAlignment::Left : alignment == 1 ? TAlignment::Center : TAlignment::Right;
+                text.Text = in.str();
                 const quint8 flags = in.u8();
                 if (flags > 3)
                     throw Damaged{};
-                item.AutoSize = flags & 1;
-                item.KeepRightEdge = flags & 2;
-                if (item.AutoSize) {
-                    item.AreaLeft = in.mm();
-                    item.AreaWidth = in.mm();
-                    if (item.AreaWidth < 0)
+                text.AutoSize = flags & 1;
+                text.KeepRightEdge = flags & 2;
+                if (text.AutoSize) {
+                    text.AreaLeft = in.mm();
+                    text.AreaWidth = in.mm();
+                    if (text.AreaWidth < 0)
                         throw Damaged{};
                 }
+                item = std::move(text);
                 break;
             }
             case kLine: {
-                item.Kind = TDrawnKind::Line;
+                TDrawnLine line;
+                line.Box = box;
+                line.Color = colour;
                 const quint8 position = in.u8();
                 if (position > quint8(TLinePosition::Right))
                     throw Damaged{};
-                item.Position = TLinePosition(position);
-                item.Weight = in.f64();
-                if (item.Weight < 0 || item.Weight > 1000)
+                line.Position = TLinePosition(position);
+                line.Weight = in.f64();
+                if (line.Weight < 0 || line.Weight > 1000)
                     throw Damaged{};
+                item = line;
                 break;
             }
             case kImage: {
-                item.Kind = TDrawnKind::Image;
-                const quint32 image = in.u32();
-                if (image >= images.size())
+                TDrawnImage image;
+                image.Box = box;
+                const quint32 index = in.u32();
+                if (index >= images.size())
                     throw Damaged{};
-                item.Picture = images[image];
+                image.Picture = images[index];
                 const quint8 flags = in.u8();
                 if (flags > 7)
                     throw Damaged{};
-                item.Stretch = flags & 1;
-                item.MaintainAspectRatio = flags & 2;
-                item.Center = flags & 4;
+                image.Stretch = flags & 1;
+                image.MaintainAspectRatio = flags & 2;
+                image.Center = flags & 4;
+                item = std::move(image);
                 break;
             }
             case kCheckBox: {
-                item.Kind = TDrawnKind::CheckBox;
+                TDrawnCheckBox check;
+                check.Box = box;
+                check.Color = colour;
                 const quint8 flags = in.u8();
                 if (flags > 3)
                     throw Damaged{};
-                item.Checked = flags & 1;
-                item.Transparent = flags & 2;
+                check.Checked = flags & 1;
+                check.Transparent = flags & 2;
+                item = check;
                 break;
             }
             case kChart: {
-                item.Kind = TDrawnKind::Chart;
+                TDrawnChart chart;
+                chart.Box = box;
                 const quint32 font = in.u32();
                 if (font >= fonts.size())
                     throw Damaged{};
-                item.Font = fonts[font];
-                item.Chart.ThresholdA = in.f64();
-                item.Chart.ThresholdB = in.f64();
-                item.Chart.Points.resize(in.count(8 + 8 + 4));
-                for (TParetoPoint &point : item.Chart.Points) {
+                chart.Font = fonts[font];
+                chart.Chart.ThresholdA = in.f64();
+                chart.Chart.ThresholdB = in.f64();
+                chart.Chart.Points.resize(in.count(8 + 8 + 4));
+                for (TParetoPoint &point : chart.Chart.Points) {
                     point.Share = in.f64();
                     point.Cumulative = in.f64();
                     point.Class = in.str();
                 }
+                item = std::move(chart);
                 break;
             }
             default:
@@ -476,7 +512,7 @@ std::vector<TPageText> TArchivedReport::PageTexts(int pageNo) const
 
 QByteArray ArchiveOf(const TDocument &document)
 {
-    const TReport &report = document.Report();
+    const TReportDesign &report = document.Design();
     return archiveOf({report.DocumentName, report.Title, report.Author, document.ProducedAt(), document.PageSizeMm()},
                      document.PageCount(), [&document](int page) { return DrawingOf(document, page); },
                      document.Outline());

@@ -1,6 +1,5 @@
 #include "Chart.h"
 
-#include "Layout.h"
 #include "ReportError.h"
 
 #include <QFileInfo>

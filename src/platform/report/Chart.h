@@ -5,8 +5,9 @@
 // bars stay wide enough to see. The geometry is computed apart from painting, in millimetres,
 // so that it can be checked without a painter; painting draws vectors only.
 
-#include "Elements.h"
+#include "Measure.h"
 
+#include <QFont>
 #include <QLineF>
 #include <QPolygonF>
 #include <QRectF>
@@ -33,12 +34,6 @@ struct TParetoData {
     double ThresholdB = 0;
 };
 
-class TParetoChart : public TElement {
-public:
-    using TElement::TElement;
-    TParetoData Data;
-    QFont Font = ArialFont(7);
-};
 
 struct TChartTick {
     double Position = 0; // mm along its axis (x for the horizontal axis, y for the vertical)

@@ -1,12 +1,10 @@
 #include "Layout.h"
 
-#include "NumberFormat.h"
-#include "Report.h"
+#include "Design.h"
+#include "Pipeline.h"
+#include "ReportError.h"
 
-#include <QFontMetricsF>
 #include <QHash>
-#include <QImage>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -17,73 +15,18 @@ namespace report {
 namespace {
 
 constexpr double kEpsilon = 1e-6;
-// Text is measured at a fine resolution of its own, so that a layout does not depend on
-// the screen or printer that later shows it.
-constexpr double kMeasureDpi = 1200.0;
-
-const QFontMetricsF &metrics(const QFont &font)
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMeter = qRound(kMeasureDpi / 0.0254);
-        image.setDotsPerMeterX(dotsPerMeter);
-        image.setDotsPerMeterY(dotsPerMeter);
-        return image;
-    }();
-    static QHash<QString, QFontMetricsF> cache;
-    const QString key = font.key();
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        QFont unhinted = font;
-        unhinted.setHintingPreference(QFont::PreferNoHinting);
-        it = cache.insert(key, QFontMetricsF(unhinted, &device));
-    }
-    return *it;
-}
-
-constexpr double pxToMm(double px) { return px * 25.4 / kMeasureDpi; }
-
-} // namespace
-
-QString DisplayText(const QVariant &value, const QString &format)
-{
-    if (value.isNull() || !value.isValid())
-        return QString();
-    if (!format.isEmpty()) {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (ok)
-            return FormatFloat(format, number);
-    }
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QLocale().toString(value.toDouble(), 'g', 15);
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
-                                        : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
-    }
-    default:
-        return value.toString();
-    }
-}
-
-namespace {
 
 bool stretches(const TElement &element)
 {
-    const auto *text = dynamic_cast<const TTextElement *>(&element);
+    const TTextElement *text = element.AsText();
     return text && text->Visible && text->WordWrap && text->Stretch;
 }
 
 using Snapshot = std::vector<QVariant>;
 
-class Builder {
+class Builder : private TLayoutRegistry {
 public:
-    Builder(const TReport &report, TDocument &document, const std::function<void(int)> &progress)
+    Builder(const TReportDesign &report, TDocument &document, const std::function<void(int)> &progress)
         : m_report(report), m_doc(document), m_progress(progress)
     {
         const QSizeF page = report.PageSizeMm();
@@ -192,20 +135,9 @@ private:
             bands.push_back(&g->Footer);
             m_breakSlots.push_back(fieldSlot(g->BreakName));
         }
-        for (const TBand *band : bands) {
-            for (const auto &e : band->Elements()) {
-                if (auto *t = dynamic_cast<const TDBText *>(e.get())) {
-                    m_slots[t] = fieldSlot(t->DataField);
-                } else if (auto *c = dynamic_cast<const TDBCalc *>(e.get())) {
-                    const int slot = int(m_sums.size());
-                    m_calcs.emplace_back(slot, c);
-                    m_calcSlotOf[c] = slot;
-                    m_sums.push_back(0.0);
-                    m_summed.push_back(false);
-                    m_calcFieldSlots.push_back(fieldSlot(c->DataField));
-                }
-            }
-        }
+        for (const TBand *band : bands)
+            for (const auto &e : band->Elements())
+                e->Register(*this);
         m_doc.SetFields(m_slots, int(m_fields.size()));
         for (size_t i = 0; i < m_fields.size(); ++i) {
             m_fields[i] = pipeline ? pipeline->FieldIndex(m_fieldNames[int(i)]) : -1;
@@ -214,6 +146,37 @@ private:
                                        .arg(m_fieldNames[int(i)]));
         }
     }
+
+    void ReadsField(const TElement &element, const QString &field) override { m_slots[&element] = fieldSlot(field); }
+
+    void SumsField(const TElement &element, const QString &field, const TGroup *resetGroup) override
+    {
+        const int slot = int(m_sums.size());
+        m_calcs.emplace_back(slot, resetGroup);
+        m_calcSlotOf[&element] = slot;
+        m_sums.push_back(0.0);
+        m_summed.push_back(false);
+        m_calcFieldSlots.push_back(fieldSlot(field));
+    }
+
+    // A band laid out for a row, as its elements see it.
+    class Scope : public TLayoutScope {
+    public:
+        Scope(const Builder &builder, const TBand &band, int row) : m_builder(builder), m_band(band), m_row(row) {}
+        QVariant FieldValue(const TElement &element) const override { return m_builder.m_doc.FieldValue(element, m_row); }
+        std::optional<double> Sum(const TElement &element) const override
+        {
+            const size_t slot = size_t(m_builder.m_calcSlotOf.value(&element));
+            return m_builder.m_summed[slot] ? std::optional<double>(m_builder.m_sums[slot]) : std::nullopt;
+        }
+        bool KeepsCaptions() const override { return TDocument::KeepsCaptions(m_band); }
+        double WidthOf(const TElement &element) const override { return m_builder.widthOf(element); }
+
+    private:
+        const Builder &m_builder;
+        const TBand &m_band;
+        int m_row;
+    };
 
     Snapshot snapshot(TDataPipeline *pipeline) const
     {
@@ -227,7 +190,7 @@ private:
     void startGroup(const TGroup &group, int rowIndex)
     {
         for (const auto &calc : m_calcs)
-            if (calc.second->ResetGroup == &group) {
+            if (calc.second == &group) {
                 m_sums[size_t(calc.first)] = 0.0;
                 m_summed[size_t(calc.first)] = false;
             }
@@ -242,23 +205,10 @@ private:
         const auto &elements = band.Elements();
         if (!TDocument::KeepsTexts(band))
             return {};
+        const Scope scope(*this, band, rowIndex);
         std::vector<QString> out(elements.size());
-        for (size_t i = 0; i < elements.size(); ++i) {
-            const TElement *e = elements[i].get();
-            if (auto *t = dynamic_cast<const TDBText *>(e)) {
-                if (t->WordWrap)
-                    out[i] = WrapText(t->Font, m_doc.DataText(*t, rowIndex), widthOf(*t)).join(u'\n');
-            } else if (auto *l = dynamic_cast<const TLabel *>(e)) {
-                if (l->WordWrap)
-                    out[i] = WrapText(l->Font, l->Caption, widthOf(*l)).join(u'\n');
-                else if (TDocument::KeepsCaptions(band))
-                    out[i] = l->Caption;
-            } else if (auto *c = dynamic_cast<const TDBCalc *>(e)) {
-                const size_t slot = size_t(m_calcSlotOf.value(c));
-                out[i] = m_summed[slot] || c->NullText.isEmpty() ? DisplayText(m_sums[slot], c->DisplayFormat)
-                                                                   : c->NullText;
-            }
-        }
+        for (size_t i = 0; i < elements.size(); ++i)
+            out[i] = elements[i]->KeptText(scope);
         return out;
     }
 
@@ -294,14 +244,14 @@ private:
             return;
         // the sums as numbers too, for the outputs that keep numbers as numbers
         const auto &elements = band.Elements();
+        const Scope scope(*this, band, row);
         for (size_t i = 0; i < elements.size(); ++i) {
-            auto *c = dynamic_cast<const TDBCalc *>(elements[i].get());
-            if (!c)
+            const std::optional<double> sum = elements[i]->KeptSum(scope);
+            if (!sum)
                 continue;
             std::vector<double> &sums = m_doc.Pages().back().Bands.back().Sums;
             sums.resize(elements.size(), 0.0);
-            const size_t slot = size_t(m_calcSlotOf.value(c));
-            sums[i] = m_summed[slot] || c->NullText.isEmpty() ? m_sums[slot] : std::numeric_limits<double>::quiet_NaN();
+            sums[i] = *sum;
         }
     }
 
@@ -324,7 +274,7 @@ private:
             const TElement &e = *elements[i];
             const double lines = double(t[i].count(u'\n') + 1);
             const double below = std::max(0.0, band.Height - e.Top - e.Height);
-            height = std::max(height, e.Top + lines * LineHeightMm(static_cast<const TTextElement &>(e).Font) + below);
+            height = std::max(height, e.Top + lines * LineHeightMm(e.AsText()->Font) + below);
         }
         if (height <= 0)
             return;
@@ -355,7 +305,7 @@ private:
         for (size_t i = 0; i < elements.size(); ++i) {
             if (stretches(*elements[i])) {
                 lines[i] = t[i].split(u'\n');
-                lineHeight[i] = LineHeightMm(static_cast<const TTextElement &>(*elements[i]).Font);
+                lineHeight[i] = LineHeightMm(elements[i]->AsText()->Font);
             }
         }
         // Lines each stretching element can show on this page, from its own top.
@@ -428,7 +378,7 @@ private:
         }
     }
 
-    const TReport &m_report;
+    const TReportDesign &m_report;
     TDocument &m_doc;
     const std::function<void(int)> &m_progress;
     double m_width = 0;
@@ -441,9 +391,10 @@ private:
     QStringList m_fieldNames;
     std::vector<int> m_fields; // pipeline index per slot
     std::vector<int> m_breakSlots;
-    QHash<const TDBText *, int> m_slots;
-    std::vector<std::pair<int, const TDBCalc *>> m_calcs;
-    QHash<const TDBCalc *, int> m_calcSlotOf;
+    QHash<const TElement *, int> m_slots;
+    // Per sum: its slot and the group that starts it again (none for the whole report).
+    std::vector<std::pair<int, const TGroup *>> m_calcs;
+    QHash<const TElement *, int> m_calcSlotOf;
     std::vector<int> m_calcFieldSlots;
     std::vector<double> m_sums;
     // Per sum: whether a row since its start had a value.
@@ -452,13 +403,49 @@ private:
 
 } // namespace
 
-TDocument::TDocument(const TReport &report, QDateTime producedAt)
-    : m_report(&report), m_producedAt(std::move(producedAt)), m_pageSize(report.PageSizeMm()),
-      m_printableWidth(report.PrintableWidth())
+TDocument::TDocument(const TReportDesign &design, QDateTime producedAt)
+    : m_design(&design), m_producedAt(std::move(producedAt)), m_pageSize(design.PageSizeMm()),
+      m_printableWidth(design.PrintableWidth())
 {
 }
 
-void TDocument::SetFields(const QHash<const TDBText *, int> &fieldSlots, int fieldCount)
+namespace {
+
+// An element of a placed band on a page, as the element sees it while it prints.
+class PlacedScope : public TPrintScope {
+public:
+    PlacedScope(const TDocument &document, const TPlacedBand &placed, size_t element, int pageNo)
+        : m_doc(document), m_placed(placed), m_element(element), m_pageNo(pageNo)
+    {
+    }
+    QVariant FieldValue(const TElement &element) const override { return m_doc.FieldValue(element, m_placed.Row); }
+    QString Kept() const override { return kept() ? *kept() : QString(); }
+    std::optional<double> KeptSum() const override
+    {
+        if (m_element < m_placed.Sums.size() && !std::isnan(m_placed.Sums[m_element]))
+            return m_placed.Sums[m_element];
+        return std::nullopt;
+    }
+    bool KeepsCaptions() const override { return TDocument::KeepsCaptions(*m_placed.Band) && kept(); }
+    QString Text() const override { return m_doc.TextOf(m_placed, m_element, m_pageNo); }
+    QDateTime ProducedAt() const override { return m_doc.ProducedAt(); }
+    int PageNo() const override { return m_pageNo; }
+    int PageCount() const override { return m_doc.PageCount(); }
+    double AreaLeft() const override { return m_doc.Design().Margins.left(); }
+    double AreaWidth() const override { return m_doc.Design().PrintableWidth(); }
+
+private:
+    const QString *kept() const { return m_element < m_placed.Texts.size() ? &m_placed.Texts[m_element] : nullptr; }
+
+    const TDocument &m_doc;
+    const TPlacedBand &m_placed;
+    size_t m_element;
+    int m_pageNo;
+};
+
+} // namespace
+
+void TDocument::SetFields(const QHash<const TElement *, int> &fieldSlots, int fieldCount)
 {
     m_slotOf = fieldSlots;
     m_fieldCount = fieldCount;
@@ -469,18 +456,13 @@ void TDocument::AddRow(const std::vector<QVariant> &values)
     m_values.append(QList<QVariant>(values.begin(), values.end()));
 }
 
-QVariant TDocument::FieldValue(const TDBText &element, int row) const
+QVariant TDocument::FieldValue(const TElement &element, int row) const
 {
     const int slot = m_slotOf.value(&element, -1);
     if (row < 0 || slot < 0 || m_fieldCount == 0)
         return QVariant();
     const size_t at = size_t(row) * size_t(m_fieldCount) + size_t(slot);
     return at < size_t(m_values.size()) ? m_values[qsizetype(at)] : QVariant();
-}
-
-QString TDocument::DataText(const TDBText &element, int row) const
-{
-    return DisplayText(FieldValue(element, row), element.DisplayFormat);
 }
 
 bool TDocument::KeepsCaptions(const TBand &band)
@@ -492,13 +474,8 @@ bool TDocument::KeepsTexts(const TBand &band)
 {
     if (KeepsCaptions(band))
         return true;
-    for (const auto &e : band.Elements()) {
-        if (dynamic_cast<const TDBCalc *>(e.get()))
-            return true;
-        if (auto *t = dynamic_cast<const TTextElement *>(e.get()); t && t->WordWrap)
-            return true;
-    }
-    return false;
+    const auto &elements = band.Elements();
+    return std::any_of(elements.begin(), elements.end(), [](const auto &e) { return e->KeepsText(); });
 }
 
 QString TDocument::TextOf(const TPlacedBand &placed, size_t element, int pageNo) const
@@ -506,25 +483,52 @@ QString TDocument::TextOf(const TPlacedBand &placed, size_t element, int pageNo)
     const auto &elements = placed.Band->Elements();
     if (element >= elements.size())
         return QString();
-    const TElement *e = elements[element].get();
-    const QString &kept = element < placed.Texts.size() ? placed.Texts[element] : QString();
     if (placed.Continued)
-        return kept;
-    if (dynamic_cast<const TDBCalc *>(e))
-        return kept;
-    if (auto *label = dynamic_cast<const TLabel *>(e))
-        return label->WordWrap || (KeepsCaptions(*placed.Band) && element < placed.Texts.size()) ? kept
-                                                                                                   : label->Caption;
-    if (auto *variable = dynamic_cast<const TSystemVariable *>(e))
-        return SystemVariableText(*variable, pageNo);
-    if (auto *data = dynamic_cast<const TDBText *>(e))
-        return data->WordWrap ? kept : DataText(*data, placed.Row);
-    return QString();
+        return element < placed.Texts.size() ? placed.Texts[element] : QString();
+    return elements[element]->PrintedText(PlacedScope(*this, placed, element, pageNo));
 }
 
-QString PageDescription(int pageNo, int pageCount)
+std::optional<TCellValue> TDocument::CellOf(const TPlacedBand &placed, size_t element, int pageNo) const
 {
-    return QStringLiteral("Página %1 de %2").arg(pageNo).arg(pageCount);
+    const auto &elements = placed.Band->Elements();
+    if (element >= elements.size())
+        return std::nullopt;
+    return elements[element]->CellValue(PlacedScope(*this, placed, element, pageNo));
+}
+
+TPageDrawing DrawingOf(const TDocument &document, int pageNo)
+{
+    TPageDrawing out;
+    if (pageNo < 1 || pageNo > document.PageCount())
+        return out;
+    const TReportDesign &design = document.Design();
+    const double left = design.Margins.left();
+    const double printableWidth = design.PrintableWidth();
+    for (const TPlacedBand &placed : document.Pages()[size_t(pageNo - 1)].Bands) {
+        const auto &elements = placed.Band->Elements();
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const TElement &e = *elements[i];
+            if (!e.Visible)
+                continue;
+            if (placed.Continued && (i >= placed.Texts.size() || placed.Texts[i].isEmpty()))
+                continue;
+            const QRectF box(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top),
+                             e.Width == kFullWidth ? printableWidth : e.Width, e.Height);
+            if (std::optional<TDrawnItem> item = e.Drawn(box, PlacedScope(document, placed, i, pageNo)))
+                out.push_back(std::move(*item));
+        }
+    }
+    return out;
+}
+
+void TDocument::paintPage(int pageNo, QPainter &painter) const
+{
+    PaintDrawing(DrawingOf(*this, pageNo), painter);
+}
+
+std::vector<TPageText> TDocument::PageTexts(int pageNo) const
+{
+    return TextsOf(DrawingOf(*this, pageNo));
 }
 
 std::vector<TOutlineNode> Outline(const TDocument &document)
@@ -539,12 +543,12 @@ std::vector<TOutlineNode> Outline(const TDocument &document)
             const auto &elements = placed.Band->Elements();
             double firstTop = std::numeric_limits<double>::max();
             for (const auto &e : elements)
-                if (e->Visible && dynamic_cast<const TTextElement *>(e.get()))
+                if (e->Visible && e->AsText())
                     firstTop = std::min(firstTop, e->Top);
             std::vector<std::pair<double, QString>> line;
             for (size_t i = 0; i < elements.size(); ++i) {
                 const TElement &e = *elements[i];
-                if (e.Visible && dynamic_cast<const TTextElement *>(&e) && e.Top < firstTop + 1.0)
+                if (e.Visible && e.AsText() && e.Top < firstTop + 1.0)
                     line.emplace_back(e.Left, document.TextOf(placed, i, pageNo));
             }
             std::stable_sort(line.begin(), line.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -566,76 +570,15 @@ std::vector<TOutlineNode> TDocument::Outline() const
 
 QString TDocument::SystemVariableText(const TSystemVariable &variable, int pageNo) const
 {
-    switch (variable.VarType) {
-    case TVarType::PrintDateTime:
-        return m_producedAt.toString(QStringLiteral("dd/MM/yyyy hh:mm"));
-    case TVarType::PrintDate:
-        return m_producedAt.toString(QStringLiteral("dd/MM/yyyy"));
-    case TVarType::PageNo:
-        return QString::number(pageNo);
-    case TVarType::PageNoDesc:
-        return PageDescription(pageNo, PageCount());
-    case TVarType::PageCount:
-        return QString::number(PageCount());
-    }
-    return QString();
+    return variable.TextFor(m_producedAt, pageNo, PageCount());
 }
 
-std::shared_ptr<TDocument> LayOut(const TReport &report, const QDateTime &producedAt,
+std::shared_ptr<TDocument> LayOut(const TReportDesign &design, const QDateTime &producedAt,
                                   const std::function<void(int pages)> &progress)
 {
-    auto document = std::make_shared<TDocument>(report, producedAt);
-    Builder(report, *document, progress).run();
+    auto document = std::make_shared<TDocument>(design, producedAt);
+    Builder(design, *document, progress).run();
     return document;
-}
-
-double TextWidthMm(const QFont &font, const QString &text)
-{
-    return pxToMm(metrics(font).horizontalAdvance(text));
-}
-
-double LineHeightMm(const QFont &font)
-{
-    return pxToMm(metrics(font).lineSpacing());
-}
-
-double AscentMm(const QFont &font)
-{
-    return pxToMm(metrics(font).ascent());
-}
-
-QStringList WrapText(const QFont &font, const QString &text, double widthMm)
-{
-    const QFontMetricsF &fm = metrics(font);
-    const double width = widthMm * kMeasureDpi / 25.4 + kEpsilon;
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    QStringList out;
-    for (const QString &paragraph : normalised.split(u'\n')) {
-        QString line;
-        const QStringList words = paragraph.split(u' ');
-        for (int w = 0; w < words.size(); ++w) {
-            QString word = words[w];
-            const QString candidate = w == 0 ? word : line + u' ' + word;
-            if (fm.horizontalAdvance(candidate) <= width) {
-                line = candidate;
-                continue;
-            }
-            if (!line.isEmpty())
-                out << line;
-            // A word wider than the box is broken where it must.
-            while (fm.horizontalAdvance(word) > width && word.size() > 1) {
-                int n = 1;
-                while (n < word.size() && fm.horizontalAdvance(word.left(n + 1)) <= width)
-                    ++n;
-                out << word.left(n);
-                word = word.mid(n);
-            }
-            line = word;
-        }
-        out << line;
-    }
-    return out;
 }
 
 } // namespace report

@@ -1,21 +1,24 @@
 #pragma once
 // Laying out: rows and bands into pages and positions. The result is plain data, known in
-// full (page count included) before any page is painted; painting a page (Paint.cpp) only
-// reads it, so the screen, the printer and PDF files share one paintPage.
+// full (page count included) before any page is painted; painting a page only reads it, as
+// the page's drawing (Drawing.h), so the screen, the printer and PDF files share one paintPage.
 
+#include "Drawing.h"
+#include "Measure.h"
+#include "OutputTypes.h"
 #include "PageSource.h"
-#include "XlsxWriter.h"
 
 #include <QDateTime>
 #include <QFont>
 #include <QHash>
-#include <QVariant>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -23,9 +26,10 @@ class QPainter;
 namespace report {
 
 class TBand;
-class TDBText;
-class TReport;
+class TElement;
+class TReportDesign;
 class TSystemVariable;
+struct TCellValue;
 
 struct TPlacedBand {
     const TBand *Band = nullptr;
@@ -50,9 +54,9 @@ struct TPage {
 // A produced report: its pages, and what painting them needs.
 class TDocument : public TPageSource {
 public:
-    TDocument(const TReport &report, QDateTime producedAt);
+    TDocument(const TReportDesign &design, QDateTime producedAt);
 
-    const TReport &Report() const { return *m_report; }
+    const TReportDesign &Design() const { return *m_design; }
     QDateTime ProducedAt() const { return m_producedAt; }
     const std::vector<TPage> &Pages() const { return m_pages; }
     std::vector<TPage> &Pages() { return m_pages; }
@@ -74,13 +78,14 @@ public:
     // The text an element of a placed band shows on a page; empty for one that prints no text
     // there (as the elements of a continued part other than its stretching texts).
     QString TextOf(const TPlacedBand &placed, size_t element, int pageNo) const;
-    // The text of a data element for a row, from the values kept while laying out.
-    QString DataText(const TDBText &element, int row) const;
-    // The value itself (null when the element has no field or the row is none).
-    QVariant FieldValue(const TDBText &element, int row) const;
+    // What an element of a placed band gives the report's table on a page; none for no cell.
+    std::optional<TCellValue> CellOf(const TPlacedBand &placed, size_t element, int pageNo) const;
+    // The value of an element's field in a row, from the values kept while laying out (null
+    // when the element reads no field or the row is none).
+    QVariant FieldValue(const TElement &element, int row) const;
 
     // Used while laying out.
-    void SetFields(const QHash<const TDBText *, int> &fieldSlots, int fieldCount);
+    void SetFields(const QHash<const TElement *, int> &fieldSlots, int fieldCount);
     void AddRow(const std::vector<QVariant> &values);
     static bool KeepsTexts(const TBand &band);
     // A band with a BeforePrint keeps its labels' captions as they stood when it was laid out,
@@ -88,7 +93,7 @@ public:
     static bool KeepsCaptions(const TBand &band);
 
 private:
-    const TReport *m_report;
+    const TReportDesign *m_design;
     QDateTime m_producedAt;
     QSizeF m_pageSize;
     double m_printableWidth;
@@ -96,16 +101,12 @@ private:
     // The values of the fields the report uses, row after row.
     QList<QVariant> m_values; // a Qt list moves its values in memory as it grows
     int m_fieldCount = 0;
-    QHash<const TDBText *, int> m_slotOf;
+    QHash<const TElement *, int> m_slotOf;
     std::vector<TDataSheet> m_dataSheets;
 };
 
-// A field's value as a data text shows it: through the number picture when there is one;
-// dates in the module's short date format.
-QString DisplayText(const QVariant &value, const QString &format);
-
-// "Página n de m".
-QString PageDescription(int pageNo, int pageCount);
+// What page pageNo (from 1) of a produced report draws; empty outside the report.
+TPageDrawing DrawingOf(const TDocument &document, int pageNo);
 
 // The outline: a node per page ("Página n"), holding a node per group that starts on it,
 // titled by the texts of the group header's first line ("Curva A").
@@ -113,15 +114,7 @@ std::vector<TOutlineNode> Outline(const TDocument &document);
 
 // Lays the report's rows out into pages. Reads the pipeline from its first row; progress is
 // told the page count each time a page is begun.
-std::shared_ptr<TDocument> LayOut(const TReport &report, const QDateTime &producedAt,
+std::shared_ptr<TDocument> LayOut(const TReportDesign &design, const QDateTime &producedAt,
                                   const std::function<void(int pages)> &progress = {});
-
-// Text measurement in millimetres, independent of any screen or printer.
-double TextWidthMm(const QFont &font, const QString &text);
-double LineHeightMm(const QFont &font);
-double AscentMm(const QFont &font);
-// Word wrap into a width: each paragraph on its own lines, empty lines kept, a word longer
-// than the width broken where it must.
-QStringList WrapText(const QFont &font, const QString &text, double widthMm);
 
 } // namespace report

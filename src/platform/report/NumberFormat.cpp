@@ -1,5 +1,6 @@
 #include "NumberFormat.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QStringList>
 
@@ -217,6 +218,32 @@ QString FormatFloat(const QString &picture, double value, const QLocale &locale)
         return u'-' + applySection(positive, -value, locale);
     }
     return applySection(positive, value, locale);
+}
+
+QString DisplayText(const QVariant &value, const QString &format)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    if (!format.isEmpty()) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok)
+            return FormatFloat(format, number);
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QLocale().toString(value.toDouble(), 'g', 15);
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("dd/MM/yyyy"))
+                                        : dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    }
+    default:
+        return value.toString();
+    }
 }
 
 } // namespace report

@@ -6,9 +6,14 @@
 
 #include <QLocale>
 #include <QString>
+#include <QVariant>
 
 namespace report {
 
 QString FormatFloat(const QString &picture, double value, const QLocale &locale = QLocale());
+
+// A field's value as a data text shows it: through the number picture when there is one;
+// dates in the module's short date format.
+QString DisplayText(const QVariant &value, const QString &format);
 
 } // namespace report

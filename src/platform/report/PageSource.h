@@ -29,6 +29,12 @@ struct TOutlineNode {
     std::vector<TOutlineNode> Children;
 };
 
+// "Página n de m".
+inline QString PageDescription(int pageNo, int pageCount)
+{
+    return QStringLiteral("Página %1 de %2").arg(pageNo).arg(pageCount);
+}
+
 class TPageSource {
 public:
     virtual ~TPageSource() = default;

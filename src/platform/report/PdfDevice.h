@@ -7,7 +7,7 @@
 // colours and opacity; what the device does not draw itself (gradients, patterns, composition
 // modes) the painter draws into a picture for it.
 
-#include "Layout.h"
+#include "PageSource.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,7 +2,7 @@
 // The paint engine behind TPdfDevice (internal to the report engine).
 
 #include <QByteArray>
-#include "Layout.h"
+#include "PageSource.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,9 +1,10 @@
 #include "ReportTable.h"
 
 #include "Layout.h"
-#include "Report.h"
+#include "Design.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace report {
@@ -29,42 +30,24 @@ std::vector<Piece> piecesOf(const TDocument &document, const TPlacedBand &placed
         const TElement &e = *elements[i];
         if (!e.Visible)
             continue;
+        std::optional<TCellValue> value = document.CellOf(placed, i, pageNo);
+        if (!value)
+            continue;
         Piece piece;
         piece.Left = e.Left;
         piece.Width = e.Width == kFullWidth ? printableWidth : e.Width;
         piece.Top = e.Top;
+        piece.IsCheckBox = value->Answer;
         TTableCell &cell = piece.Cell;
-        if (auto *text = dynamic_cast<const TTextElement *>(&e)) {
+        if (const TTextElement *text = e.AsText()) {
             cell.Alignment = text->Alignment;
             cell.Bold = text->Font.bold();
             cell.Italic = text->Font.italic();
             cell.PointSize = text->Font.pointSizeF();
-            if (auto *data = dynamic_cast<const TDBText *>(&e)) {
-                // the whole value, not the lines it was wrapped into
-                cell.Value = document.FieldValue(*data, placed.Row);
-                cell.Text = DisplayText(cell.Value, data->DisplayFormat);
-                cell.DisplayFormat = data->DisplayFormat;
-            } else if (auto *calc = dynamic_cast<const TDBCalc *>(&e)) {
-                // a sum of rows without a value is no number
-                if (i < placed.Sums.size() && !std::isnan(placed.Sums[i]))
-                    cell.Value = placed.Sums[i];
-                cell.Text = document.TextOf(placed, i, pageNo);
-                cell.DisplayFormat = calc->DisplayFormat;
-            } else if (auto *label = dynamic_cast<const TLabel *>(&e)) {
-                // as laid out: a band's BeforePrint may have written it for this placement
-                cell.Text = (label->WordWrap ? label->Caption : document.TextOf(placed, i, pageNo)).trimmed();
-                cell.Value = cell.Text;
-            } else {
-                cell.Text = document.TextOf(placed, i, pageNo).trimmed();
-                cell.Value = cell.Text;
-            }
-        } else if (auto *check = dynamic_cast<const TCheckBox *>(&e)) {
-            piece.IsCheckBox = true;
-            cell.Text = check->Checked ? QStringLiteral("Sim") : QStringLiteral("Não");
-            cell.Value = cell.Text;
-        } else {
-            continue;
         }
+        cell.Value = std::move(value->Value);
+        cell.Text = std::move(value->Text);
+        cell.DisplayFormat = std::move(value->DisplayFormat);
         out.push_back(std::move(piece));
     }
     return out;
@@ -144,19 +127,18 @@ TTableRowKind kindOf(TBandKind band)
 
 TReportTable TableOf(const TDocument &document)
 {
-    const TReport &report = document.Report();
+    const TReportDesign &report = document.Design();
     const double printableWidth = report.PrintableWidth();
     TReportTable table;
     for (const auto &e : report.Detail().Elements()) {
-        auto *text = dynamic_cast<const TTextElement *>(e.get());
+        const TTextElement *text = e->AsText();
         if (!text || !text->Visible)
             continue;
         TTableColumn column;
         column.Left = text->Left;
         column.Width = text->Width == kFullWidth ? printableWidth : text->Width;
         column.Alignment = text->Alignment;
-        if (auto *data = dynamic_cast<const TDBText *>(text))
-            column.Field = data->DataField;
+        column.Field = text->ShownField();
         table.Columns.push_back(column);
     }
     std::stable_sort(table.Columns.begin(), table.Columns.end(),

@@ -1,7 +1,7 @@
 #include "RtfWriter.h"
 
 #include "Layout.h"
-#include "Report.h"
+#include "Design.h"
 #include "ReportError.h"
 #include "ReportTable.h"
 
@@ -179,7 +179,7 @@ std::vector<int> rightEdges(const TReportTable &table, const TRtfSettings &setti
 
 QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
 {
-    const TReport &report = document.Report();
+    const TReportDesign &report = document.Design();
     const TReportTable table = TableOf(document);
     const int halfPoints = int(std::lround(settings.DefaultFontSize * 2));
     QByteArray out;

@@ -3,16 +3,14 @@
 // become rows): the header's lines as paragraphs, the rest as RTF tables, all in the default
 // font; bold and italic as the report prints them.
 
+#include "OutputTypes.h"
+
+#include <QByteArray>
 #include <QString>
 
 namespace report {
 
 class TDocument;
-
-struct TRtfSettings {
-    QString DefaultFont = QStringLiteral("Arial");
-    double DefaultFontSize = 10; // points
-};
 
 // Throws EReportError when the file cannot be written.
 void WriteRtf(const TDocument &document, const QString &fileName, const TRtfSettings &settings);

@@ -2,45 +2,13 @@
 
 #include "Archive.h"
 #include "Layout.h"
+#include "Printing.h"
 
 #include <QDir>
-#include <QFontMetricsF>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QPalette>
-#include <QScrollBar>
-#include <QWheelEvent>
-
-#include <algorithm>
-#include <cmath>
 
 namespace report {
 
-namespace {
-constexpr QSizeF kA4{210.0, 297.0};
-}
-
-int TViewerScrollBar::Position() const { return m_bar->value(); }
-void TViewerScrollBar::SetPosition(int position) { m_bar->setValue(position); }
-int TViewerScrollBar::Range() const { return m_bar->maximum() + m_bar->pageStep(); }
-int TViewerScrollBar::Increment() const { return m_bar->singleStep(); }
-
-TViewer::TViewer(QWidget *parent)
-    : QAbstractScrollArea(parent), m_background(palette().color(QPalette::Dark)),
-      m_pageColor(palette().color(QPalette::Base))
-{
-    // The viewer never takes the focus: the host's page field keeps it.
-    setFocusPolicy(Qt::NoFocus);
-    viewport()->setFocusPolicy(Qt::NoFocus);
-    verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
-    horizontalScrollBar()->setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    verticalScrollBar()->setSingleStep(20);
-    horizontalScrollBar()->setSingleStep(20);
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TViewer::TViewer(QWidget *parent) : TPageViewer(parent) {}
 
 TViewer::~TViewer()
 {
@@ -54,8 +22,7 @@ void TViewer::SetReport(TReport *report)
         m_report->SetScreenDevice(nullptr);
     m_report = report;
     m_archive.reset();
-    m_pages.reset();
-    m_match.reset();
+    ClearPages();
     if (report)
         report->SetScreenDevice(this);
     setPage(0);
@@ -65,53 +32,7 @@ void TViewer::SetArchive(std::shared_ptr<const TArchivedReport> archive)
 {
     SetReport(nullptr);
     m_archive = archive;
-    m_pages = std::move(archive);
-    updateScrollBars();
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
-    m_page = 0;
-    setPage(m_pages && m_pages->PageCount() > 0 ? 1 : 0);
-}
-
-void TViewer::FirstPage() { GotoPage(1); }
-void TViewer::PriorPage() { GotoPage(m_page - 1); }
-void TViewer::NextPage() { GotoPage(m_page + 1); }
-void TViewer::LastPage() { GotoPage(PageCount()); }
-
-void TViewer::GotoPage(int pageNo)
-{
-    if (!m_pages)
-        return;
-    setPage(std::clamp(pageNo, 1, std::max(1, PageCount())));
-}
-
-void TViewer::setPage(int pageNo)
-{
-    const bool changed = pageNo != m_page;
-    m_page = pageNo;
-    if (changed)
-        viewport()->update();
-    emit PageChange();
-    setStatus(pageStatus());
-}
-
-bool TViewer::FindText(const QString &text)
-{
-    if (!m_pages)
-        return false;
-    const bool again = m_match && FoldForSearch(text) == FoldForSearch(m_findText);
-    m_findText = text;
-    std::optional<TTextMatch> found =
-        again ? report::FindText(*m_pages, text, m_match->Page, m_match->Index) : report::FindText(*m_pages, text, m_page, -1);
-    m_match = found;
-    if (found) {
-        setPage(found->Page);
-        // Scrolled so that the match shows, a third down the visible part.
-        const double top = m_deadSpace + found->Box.top() * PixelsPerMm();
-        verticalScrollBar()->setValue(int(top - viewport()->height() / 3.0));
-    }
-    viewport()->update();
-    return found.has_value();
+    ShowPages(std::move(archive));
 }
 
 void TViewer::Print()
@@ -130,119 +51,14 @@ void TViewer::Print()
         }
     } restore{this, written};
     if (m_report)
-        m_report->Print(&written);
+        report::Print(*m_report, &written);
     else
         PrintArchive(*m_archive, &written);
 }
 
-QString TViewer::pageStatus() const
-{
-    return m_pages && m_page > 0 ? PageDescription(m_page, PageCount()) : QString();
-}
-
-void TViewer::setStatus(const QString &status)
-{
-    if (status == m_status)
-        return;
-    m_status = status;
-    emit StatusChange();
-}
-
-void TViewer::SetZoomSetting(TZoomSetting setting)
-{
-    m_zoomSetting = setting;
-    if (setting == zs100Percent)
-        m_zoomPercentage = 100;
-    updateScrollBars();
-    viewport()->update();
-}
-
-void TViewer::SetZoomPercentage(int percentage)
-{
-    m_zoomPercentage = std::clamp(percentage, 1, 1000);
-    m_zoomSetting = zsPercentage;
-    updateScrollBars();
-    viewport()->update();
-}
-
-QSizeF TViewer::pageSizeMm() const
-{
-    return m_pages ? m_pages->PageSizeMm() : kA4;
-}
-
-double TViewer::PixelsPerMm() const
-{
-    const QSizeF page = pageSizeMm();
-    const double room = 2.0 * m_deadSpace;
-    const double width = std::max(1.0, viewport()->width() - room) / page.width();
-    switch (m_zoomSetting) {
-    case zsPageWidth:
-        return width;
-    case zsWholePage:
-        return std::min(width, std::max(1.0, viewport()->height() - room) / page.height());
-    case zs100Percent:
-    case zsPercentage:
-        break;
-    }
-    return m_zoomPercentage / 100.0 * logicalDpiX() / 25.4;
-}
-
-int TViewer::ZoomPercentage() const
-{
-    return int(std::lround(PixelsPerMm() * 25.4 / logicalDpiX() * 100.0));
-}
-
-QRectF HighlightBox(const TTextMatch &match, const QPaintDevice *device)
-{
-    if (match.Text.isEmpty())
-        return match.Box;
-    // measured as the page paints it on this device (Paint.cpp), which the screen's font sizes
-    // make wider than the layout's own measure
-    QFont font = match.Font;
-    font.setHintingPreference(QFont::PreferNoHinting);
-    const QFontMetricsF metrics(font, device);
-    double widest = 0;
-    for (const QString &line : match.Text.split(u'\n'))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    const double width = std::max(match.Box.width(), widest * 25.4 / device->logicalDpiX());
-    QRectF box = match.Box;
-    if (match.Alignment & Qt::AlignRight)
-        box.setLeft(box.right() - width);
-    else if (match.Alignment & Qt::AlignHCenter)
-        box.setLeft(box.center().x() - width / 2);
-    box.setWidth(width);
-    return box;
-}
-
-TViewerScrollBar TViewer::VertScrollBar() const { return TViewerScrollBar(verticalScrollBar()); }
-TViewerScrollBar TViewer::HorzScrollBar() const { return TViewerScrollBar(horizontalScrollBar()); }
-int TViewer::ClientHeight() const { return viewport()->height(); }
-
-void TViewer::SetBackgroundColor(const QColor &color)
-{
-    m_background = color;
-    viewport()->update();
-}
-
-void TViewer::SetPageColor(const QColor &color)
-{
-    m_pageColor = color;
-    viewport()->update();
-}
-
-void TViewer::SetDeadSpace(int pixels)
-{
-    m_deadSpace = std::max(0, pixels);
-    updateScrollBars();
-    viewport()->update();
-}
-
 void TViewer::ProductionStarted()
 {
-    m_pages.reset();
-    m_match.reset();
-    m_page = 0;
-    viewport()->update();
+    ClearPages();
     setStatus(QStringLiteral("Gerando o relatório..."));
 }
 
@@ -254,103 +70,13 @@ void TViewer::ProductionProgress(int pagesLaidOut)
 
 void TViewer::ProductionFinished(std::shared_ptr<const TDocument> document)
 {
-    m_pages = std::move(document);
-    updateScrollBars();
-    if (!m_pages) {
-        m_page = 0;
-        setStatus(QString());
-        viewport()->update();
-        return;
-    }
-    verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
-    m_page = 0;
-    setPage(1);
+    ShowPages(std::move(document));
 }
 
 void TViewer::ReportDestroyed()
 {
     m_report = nullptr;
-    m_pages.reset();
-    m_match.reset();
-    m_page = 0;
-    viewport()->update();
-}
-
-void TViewer::updateScrollBars()
-{
-    const QSizeF page = pageSizeMm();
-    const double scale = PixelsPerMm();
-    const int width = int(std::ceil(page.width() * scale)) + 2 * m_deadSpace;
-    const int height = int(std::ceil(page.height() * scale)) + 2 * m_deadSpace;
-    const QSize visible = viewport()->size();
-    QScrollBar *h = horizontalScrollBar();
-    QScrollBar *v = verticalScrollBar();
-    h->setPageStep(visible.width());
-    h->setRange(0, std::max(0, width - visible.width()));
-    v->setPageStep(visible.height());
-    v->setRange(0, std::max(0, height - visible.height()));
-}
-
-void TViewer::resizeEvent(QResizeEvent *event)
-{
-    QAbstractScrollArea::resizeEvent(event);
-    updateScrollBars();
-}
-
-void TViewer::wheelEvent(QWheelEvent *event)
-{
-    const int dy = event->angleDelta().y();
-    QScrollBar *v = verticalScrollBar();
-    if (m_pages && dy != 0 && event->angleDelta().x() == 0 && !(event->modifiers() & Qt::ControlModifier)) {
-        if (dy < 0 && v->value() >= v->maximum() && m_page < PageCount()) {
-            NextPage();
-            v->setValue(0);
-            event->accept();
-            return;
-        }
-        if (dy > 0 && v->value() <= v->minimum() && m_page > 1) {
-            PriorPage();
-            v->setValue(v->maximum());
-            event->accept();
-            return;
-        }
-    }
-    QAbstractScrollArea::wheelEvent(event);
-}
-
-void TViewer::scrollContentsBy(int, int)
-{
-    viewport()->update();
-}
-
-void TViewer::paintEvent(QPaintEvent *)
-{
-    QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), m_background);
-    if (!m_pages || m_page < 1)
-        return;
-    const QSizeF page = pageSizeMm();
-    const double scale = PixelsPerMm();
-    const QSizeF size(page.width() * scale, page.height() * scale);
-    double x = m_deadSpace - horizontalScrollBar()->value();
-    if (size.width() + 2 * m_deadSpace < viewport()->width())
-        x = (viewport()->width() - size.width()) / 2;
-    const QRectF sheet(QPointF(x, m_deadSpace - verticalScrollBar()->value()), size);
-    painter.fillRect(sheet.translated(3, 3), QColor(0, 0, 0, 90));
-    painter.fillRect(sheet, m_pageColor);
-    painter.setClipRect(sheet);
-    painter.translate(sheet.topLeft());
-    painter.scale(scale / (logicalDpiX() / 25.4), scale / (logicalDpiY() / 25.4));
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    m_pages->paintPage(m_page, painter);
-    if (m_match && m_match->Page == m_page) {
-        const double mx = logicalDpiX() / 25.4, my = logicalDpiY() / 25.4;
-        const QRectF box = HighlightBox(*m_match, viewport());
-        painter.fillRect(QRectF(box.left() * mx, box.top() * my, box.width() * mx, box.height() * my)
-                             .adjusted(-0.5 * mx, -0.3 * my, 0.5 * mx, 0.3 * my),
-                         QColor(255, 210, 0, 110));
-    }
+    ClearPages();
 }
 
 } // namespace report

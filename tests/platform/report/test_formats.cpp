@@ -7,6 +7,7 @@
 
 #include "platform/report/Archive.h"
 #include "platform/report/Drawing.h"
+#include "platform/report/Printing.h"
 #include "platform/report/RtfWriter.h"
 #include "platform/report/Viewer.h"
 #include "platform/report/XlsxWriter.h"
@@ -323,24 +324,34 @@ void TestFormats::archiveReopensAsDrawn()
         const TPageDrawing &kept = archive->Pages[size_t(page - 1)];
         QCOMPARE(kept.size(), drawn.size());
         for (size_t i = 0; i < drawn.size(); ++i) {
-            QCOMPARE(kept[i].Kind, drawn[i].Kind);
-            QCOMPARE(kept[i].Box, drawn[i].Box);
-            QCOMPARE(kept[i].Text, drawn[i].Text);
-            QCOMPARE(kept[i].Color, drawn[i].Color);
-            QCOMPARE(kept[i].Alignment, drawn[i].Alignment);
-            QCOMPARE(kept[i].Checked, drawn[i].Checked);
-            QCOMPARE(kept[i].AutoSize, drawn[i].AutoSize);
-            QCOMPARE(kept[i].KeepRightEdge, drawn[i].KeepRightEdge);
-            QCOMPARE(kept[i].AreaLeft, drawn[i].AreaLeft);
-            QCOMPARE(kept[i].AreaWidth, drawn[i].AreaWidth);
-            sizedToText = sizedToText || drawn[i].AutoSize;
-            if (drawn[i].Kind == TDrawnKind::Text) {
-                QCOMPARE(kept[i].Font.family(), drawn[i].Font.family());
-                QCOMPARE(kept[i].Font.pointSizeF(), drawn[i].Font.pointSizeF());
-                QCOMPARE(kept[i].Font.bold(), drawn[i].Font.bold());
+            QCOMPARE(kept[i].index(), drawn[i].index());
+            QCOMPARE(BoxOf(kept[i]), BoxOf(drawn[i]));
+            if (const auto *text = std::get_if<TDrawnText>(&drawn[i])) {
+                const auto &keptText = std::get<TDrawnText>(kept[i]);
+                QCOMPARE(keptText.Text, text->Text);
+                QCOMPARE(keptText.Color, text->Color);
+                QCOMPARE(keptText.Alignment, text->Alignment);
+                QCOMPARE(keptText.AutoSize, text->AutoSize);
+                QCOMPARE(keptText.KeepRightEdge, text->KeepRightEdge);
+                QCOMPARE(keptText.AreaLeft, text->AreaLeft);
+                QCOMPARE(keptText.AreaWidth, text->AreaWidth);
+                QCOMPARE(keptText.Font.family(), text->Font.family());
+                QCOMPARE(keptText.Font.pointSizeF(), text->Font.pointSizeF());
+                QCOMPARE(keptText.Font.bold(), text->Font.bold());
+                sizedToText = sizedToText || text->AutoSize;
+            } else if (const auto *check = std::get_if<TDrawnCheckBox>(&drawn[i])) {
+                const auto &keptCheck = std::get<TDrawnCheckBox>(kept[i]);
+                QCOMPARE(keptCheck.Color, check->Color);
+                QCOMPARE(keptCheck.Checked, check->Checked);
+                QCOMPARE(keptCheck.Transparent, check->Transparent);
+            } else if (const auto *line = std::get_if<TDrawnLine>(&drawn[i])) {
+                const auto &keptLine = std::get<TDrawnLine>(kept[i]);
+                QCOMPARE(keptLine.Color, line->Color);
+                QCOMPARE(keptLine.Position, line->Position);
+                QCOMPARE(keptLine.Weight, line->Weight);
+            } else if (const auto *image = std::get_if<TDrawnImage>(&drawn[i])) {
+                QCOMPARE(std::get<TDrawnImage>(kept[i]).Picture.convertToFormat(QImage::Format_RGB32), image->Picture);
             }
-            if (drawn[i].Kind == TDrawnKind::Image)
-                QCOMPARE(kept[i].Picture.convertToFormat(QImage::Format_RGB32), drawn[i].Picture);
         }
         // and the pixels: the archived page paints as the report's page did
         QImage original(400, 240, QImage::Format_RGB32), reopened(400, 240, QImage::Format_RGB32);
@@ -467,8 +478,7 @@ QByteArray TestFormats::withLongText(const QByteArray &archive)
 void TestFormats::archiveWriterRefusesTextsNoPageHolds()
 {
     TArchivedReport archive;
-    TDrawnItem item;
-    item.Kind = TDrawnKind::Text;
+    TDrawnText item;
     item.Box = QRectF(10, 10, 50, 5);
     item.Text = QString(kMaxArchiveText + 1, u'x');
     archive.Pages.push_back({item});
@@ -478,8 +488,9 @@ void TestFormats::archiveWriterRefusesTextsNoPageHolds()
     } catch (const EReportError &e) {
         QVERIFY2(e.Message().contains(QStringLiteral("maior do que cabe numa página")), qPrintable(e.Message()));
     }
-    archive.Pages[0][0].Text.chop(1);
-    QCOMPARE(ParseArchive(ArchiveOf(archive), QStringLiteral("x.raf"))->Pages[0][0].Text.size(), kMaxArchiveText);
+    std::get<TDrawnText>(archive.Pages[0][0]).Text.chop(1);
+    QCOMPARE(std::get<TDrawnText>(ParseArchive(ArchiveOf(archive), QStringLiteral("x.raf"))->Pages[0][0]).Text.size(),
+             kMaxArchiveText);
 }
 
 void TestFormats::printDialogOutputs_data()
@@ -531,7 +542,7 @@ void TestFormats::printDialogOutputs()
         return true;
     });
     m_report->DeviceType = QStringLiteral("Printer");
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.read(starts.size()) == starts);
@@ -592,7 +603,7 @@ void TestFormats::printDialogFileFailures()
     });
     m_report->DeviceType = QStringLiteral("Printer");
     try {
-        m_report->PrintToDevices();
+        PrintToDevices(*m_report);
         QFAIL("the file was written");
     } catch (const EReportFileError &e) {
         QCOMPARE(e.Message(), QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(file, reason));

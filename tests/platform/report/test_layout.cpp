@@ -3,6 +3,7 @@
 #include "ReportFixture.h"
 
 #include "platform/report/NumberFormat.h"
+#include "platform/report/ReportTable.h"
 
 #include <QTest>
 
@@ -23,6 +24,7 @@ private slots:
     void numberFormat_data();
     void numberFormat();
     void unknownFieldIsAnError();
+    void elementKindOfItsOwn();
 };
 
 namespace {
@@ -40,6 +42,29 @@ std::shared_ptr<TDocument> layOut(TReport &r, TDataPipeline &pipeline)
     r.DataPipeline = &pipeline;
     return LayOut(r, QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
 }
+
+// A kind of element the engine knows nothing of, as a module would add one: a field's value
+// stamped in red capitals, which the report's table takes as its text.
+class TStamp : public TElement {
+public:
+    using TElement::TElement;
+    QString DataField;
+
+    void Register(TLayoutRegistry &registry) const override { registry.ReadsField(*this, DataField); }
+    QString PrintedText(const TPrintScope &scope) const override { return scope.FieldValue(*this).toString().toUpper(); }
+    std::optional<TDrawnItem> Drawn(const QRectF &box, const TPrintScope &scope) const override
+    {
+        TDrawnText stamp;
+        stamp.Box = box;
+        stamp.Text = scope.Text();
+        stamp.Color = Qt::red;
+        return stamp;
+    }
+    std::optional<TCellValue> CellValue(const TPrintScope &scope) const override
+    {
+        return TCellValue{scope.Text(), scope.Text(), QString(), false};
+    }
+};
 } // namespace
 
 void TestLayout::pages_data()
@@ -204,6 +229,29 @@ void TestLayout::unknownFieldIsAnError()
     rows.Rows.push_back({QStringLiteral("A")});
     r.DataPipeline = &rows;
     QVERIFY_THROWS_EXCEPTION(EReportError, r.Produce());
+}
+
+void TestLayout::elementKindOfItsOwn()
+{
+    TReport r;
+    fixture::BuildSmallReport(r);
+    auto &stamp = r.Detail().Add<TStamp>(QStringLiteral("stamp"));
+    stamp.DataField = QStringLiteral("GRP");
+    stamp.Width = 20, stamp.Height = 4;
+    TMemoryPipeline rows = rowsOf(QStringLiteral("ab"));
+    auto doc = layOut(r, rows);
+    // its field is read for it, row by row, and it draws what it prints
+    QStringList drawn;
+    for (const TDrawnItem &item : DrawingOf(*doc, 1))
+        if (const auto *text = std::get_if<TDrawnText>(&item); text && text->Color == Qt::red)
+            drawn << text->Text;
+    QCOMPARE(drawn, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    // and the table has its text on the detail's lines, before the value to its right
+    QStringList tabled;
+    for (const TTableRow &row : TableOf(*doc).Rows)
+        if (row.Kind == TTableRowKind::Detail)
+            tabled << row.Cells[0].Text;
+    QCOMPARE(tabled, (QStringList{QStringLiteral("A 1,00"), QStringLiteral("B 2,00")}));
 }
 
 QTEST_MAIN(TestLayout)

@@ -5,6 +5,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/report/Printing.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -264,8 +265,8 @@ void TestOutput::printerThroughSetup()
     // Through the device type, as a report window sends it to the printer; twice, and each
     // print produces the report afresh.
     m_report->DeviceType = QStringLiteral("Printer");
-    m_report->PrintToDevices();
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
+    PrintToDevices(*m_report);
     QCOMPARE(m_beforePrint, 2);
     QCOMPARE(offered, 2);
     QCOMPARE(QFile::exists(file), accept);
@@ -283,9 +284,9 @@ void TestOutput::printerThroughSetup()
 void TestOutput::screenNeedsAViewer()
 {
     m_report->DeviceType = QStringLiteral("Screen");
-    QVERIFY_THROWS_EXCEPTION(EReportError, m_report->PrintToDevices());
+    QVERIFY_THROWS_EXCEPTION(EReportError, PrintToDevices(*m_report));
     m_report->DeviceType = QStringLiteral("Plotter");
-    QVERIFY_THROWS_EXCEPTION(EReportError, m_report->PrintToDevices());
+    QVERIFY_THROWS_EXCEPTION(EReportError, PrintToDevices(*m_report));
 }
 
 QTEST_MAIN(TestOutput)

@@ -5,6 +5,7 @@
 
 #include "platform/report/Drawing.h"
 #include "platform/report/Layout.h"
+#include "platform/report/Printing.h"
 #include "platform/report/Report.h"
 
 #include "TestSupport.h"
@@ -206,7 +207,7 @@ private slots:
         QFETCH(double, width);
         QFETCH(int, alignment);
         QFETCH(bool, whole);
-        report::TDrawnItem item;
+        report::TDrawnText item;
         item.Text = text;
         item.Font = report::ArialFont(8);
         item.Alignment = report::TAlignment(alignment);
@@ -255,7 +256,7 @@ private slots:
                 p.setOutputFileName(file);
                 return true;
             });
-            QVERIFY(r.Print());
+            QVERIFY(report::Print(r));
         } else {
             r.PrintToPdf(file);
         }

@@ -2,6 +2,7 @@
 
 #include "ReportFixture.h"
 
+#include "platform/report/Printing.h"
 #include "platform/report/Viewer.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ private slots:
     void wheelGoesOnIntoTheNextPage();
     void neverTakesFocus();
     void reportGoneLeavesNothingToPaint();
+    void showsPagesOfAnySource();
 
 private:
     std::unique_ptr<TReport> m_report;
@@ -66,7 +68,7 @@ void TestViewer::productionShowsFirstPage()
     QSignalSpy pageChanges(m_viewer.get(), &TViewer::PageChange);
     QStringList statuses;
     connect(m_viewer.get(), &TViewer::StatusChange, this, [&] { statuses << m_viewer->Status(); });
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     const int pages = m_viewer->PageCount();
     QVERIFY(pages > 5);
     QCOMPARE(m_viewer->AbsolutePageNo(), 1);
@@ -102,7 +104,7 @@ void TestViewer::gotoPage()
 {
     QFETCH(int, target);
     QFETCH(QString, expected);
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     const int last = m_viewer->PageCount();
     m_viewer->GotoPage(5);
     QSignalSpy pageChanges(m_viewer.get(), &TViewer::PageChange);
@@ -138,7 +140,7 @@ void TestViewer::zoom()
 {
     QFETCH(int, setting);
     QFETCH(int, percentage);
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     if (percentage)
         m_viewer->SetZoomPercentage(percentage);
     else
@@ -169,7 +171,7 @@ void TestViewer::zoom()
 
 void TestViewer::scrollBarsKeepWithinRange()
 {
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     m_viewer->SetZoomPercentage(150);
     TViewerScrollBar bar = m_viewer->VertScrollBar();
     QVERIFY(bar.Range() > m_viewer->ClientHeight());
@@ -209,7 +211,7 @@ void TestViewer::wheelGoesOnIntoTheNextPage()
     QFETCH(int, delta);
     QFETCH(int, pageAfter);
     QFETCH(QString, atAfter);
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     const int last = m_viewer->PageCount();
     m_viewer->GotoPage(page < 0 ? last : page);
     QScrollBar *v = m_viewer->verticalScrollBar();
@@ -237,12 +239,42 @@ void TestViewer::neverTakesFocus()
 
 void TestViewer::reportGoneLeavesNothingToPaint()
 {
-    m_report->PrintToDevices();
+    PrintToDevices(*m_report);
     m_report.reset();
     QCOMPARE(m_viewer->Report(), nullptr);
     QCOMPARE(m_viewer->PageCount(), 0);
     m_viewer->viewport()->grab(); // paints without the report's bands
     QVERIFY_THROWS_EXCEPTION(EReportError, m_viewer->Print());
+}
+
+namespace {
+// Pages that are neither a produced report nor an archive: one text on each.
+class TStubPages : public TPageSource {
+public:
+    int PageCount() const override { return 3; }
+    QSizeF PageSizeMm() const override { return QSizeF(100, 60); }
+    void paintPage(int, QPainter &) const override {}
+    std::vector<TPageText> PageTexts(int pageNo) const override
+    {
+        return {{QStringLiteral("texto %1").arg(pageNo), QRectF(10, 10, 20, 4), ArialFont(8), Qt::AlignLeft}};
+    }
+};
+} // namespace
+
+// The page viewer pages and finds in whatever page source it is given.
+void TestViewer::showsPagesOfAnySource()
+{
+    TPageViewer viewer;
+    viewer.resize(400, 300);
+    viewer.ShowPages(std::make_shared<TStubPages>());
+    QCOMPARE(viewer.AbsolutePageNo(), 1);
+    QCOMPARE(viewer.Status(), QStringLiteral("Página 1 de 3"));
+    QVERIFY(viewer.FindText(QStringLiteral("TEXTO 3")));
+    QCOMPARE(viewer.AbsolutePageNo(), 3);
+    QCOMPARE(viewer.Status(), QStringLiteral("Página 3 de 3"));
+    viewer.ShowPages(nullptr);
+    QCOMPARE(viewer.PageCount(), 0);
+    QCOMPARE(viewer.Status(), QString());
 }
 
 QTEST_MAIN(TestViewer)

@@ -1,10 +1,10 @@
 // One painting of a page for every device: screen, printer and PDF.
 
-#include "Chart.h"
 #include "Drawing.h"
-#include "Layout.h"
+
+#include "Chart.h"
+#include "Measure.h"
 #include "PdfEngine.h"
-#include "Report.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -37,14 +37,14 @@ public:
     }
 
     // The width of the text on this device, in device units.
-    double textWidth(const TDrawnItem &e, const QString &text)
+    double textWidth(const TDrawnText &e, const QString &text)
     {
         if (m_pdf)
             return m_pdf->TextWidth(e.Font, text);
         return metricsFor(e).horizontalAdvance(text);
     }
 
-    void text(const TDrawnItem &e, const QRectF &box, const QString &text)
+    void text(const TDrawnText &e, const QRectF &box, const QString &text)
     {
         if (text.isEmpty())
             return;
@@ -67,7 +67,7 @@ public:
 
     // The box of an item sized to its text: the right edge stays when the item keeps it, else
     // the left edge; either way the box stays within the item's printable area.
-    QRectF sizedToText(const TDrawnItem &e, const QRectF &box, const QString &text)
+    QRectF sizedToText(const TDrawnText &e, const QRectF &box, const QString &text)
     {
         double widest = 0;
         // wide enough on this device and on the layout's own measure, by which glyphs are kept
@@ -90,7 +90,7 @@ public:
         return sized;
     }
 
-    void line(const TDrawnItem &e, const QRectF &box)
+    void line(const TDrawnLine &e, const QRectF &box)
     {
         const double weight = e.Weight / 72.0 * 25.4 * m_sy;
         m_p.setPen(QPen(e.Color, weight, Qt::SolidLine, Qt::FlatCap));
@@ -111,7 +111,7 @@ public:
         }
     }
 
-    void image(const TDrawnItem &e, const QRectF &box)
+    void image(const TDrawnImage &e, const QRectF &box)
     {
         if (e.Picture.isNull())
             return;
@@ -132,7 +132,7 @@ public:
         m_p.restore();
     }
 
-    void checkBox(const TDrawnItem &e, const QRectF &box)
+    void checkBox(const TDrawnCheckBox &e, const QRectF &box)
     {
         const double side = std::min(box.width(), box.height());
         QRectF square(0, 0, side, side);
@@ -151,7 +151,7 @@ public:
         }
     }
 
-    void chart(const TDrawnItem &e, const QRectF &box)
+    void chart(const TDrawnChart &e, const QRectF &box)
     {
         const TChartGeometry geometry =
             ChartGeometry(e.Chart, QRectF(box.left() / m_sx, box.top() / m_sy, box.width() / m_sx, box.height() / m_sy), e.Font);
@@ -186,7 +186,7 @@ private:
     // lines already fit. `width` is the device's advance of a line, `fitWidth` the measure
     // (in device units) that decides which glyphs fit.
     template <class Width, class FitWidth, class Draw>
-    void eachLine(const TDrawnItem &e, const QRectF &box, const QString &text, double ascent, double spacing,
+    void eachLine(const TDrawnText &e, const QRectF &box, const QString &text, double ascent, double spacing,
                   Width width, FitWidth fitWidth, Draw draw) const
     {
         const double slack = kFitSlackMm * m_sx;
@@ -237,7 +237,7 @@ private:
 
     // Fonts are set up once per font and page: metrics of the painter's own device, so that
     // right alignment meets the right edge at any resolution.
-    const QFontMetricsF &metricsFor(const TDrawnItem &e)
+    const QFontMetricsF &metricsFor(const TDrawnText &e)
     {
         if (m_index >= m_cache.size() || !(m_cache[m_index].key == e.Font)) {
             auto it = std::find_if(m_cache.begin(), m_cache.end(), [&](const auto &c) { return c.key == e.Font; });
@@ -270,115 +270,33 @@ private:
 
 } // namespace
 
-TPageDrawing DrawingOf(const TDocument &document, int pageNo)
-{
-    TPageDrawing out;
-    if (pageNo < 1 || pageNo > document.PageCount())
-        return out;
-    const TReport &report = document.Report();
-    const double left = report.Margins.left();
-    const double printableWidth = report.PrintableWidth();
-    for (const TPlacedBand &placed : document.Pages()[size_t(pageNo - 1)].Bands) {
-        const auto &elements = placed.Band->Elements();
-        for (size_t i = 0; i < elements.size(); ++i) {
-            const TElement &e = *elements[i];
-            if (!e.Visible)
-                continue;
-            if (placed.Continued && (i >= placed.Texts.size() || placed.Texts[i].isEmpty()))
-                continue;
-            TDrawnItem item;
-            item.Box = QRectF(left + e.Left, placed.Top + (placed.Continued ? 0.0 : e.Top),
-                              e.Width == kFullWidth ? printableWidth : e.Width, e.Height);
-            if (auto *text = dynamic_cast<const TTextElement *>(&e)) {
-                item.Text = document.TextOf(placed, i, pageNo);
-                if (item.Text.isEmpty())
-                    continue;
-                item.Kind = TDrawnKind::Text;
-                item.Font = text->Font;
-                item.Alignment = text->Alignment;
-                item.Color = text->Color;
-                if (AutoSizes(*text)) {
-                    item.AutoSize = true;
-                    item.KeepRightEdge = KeepsRightEdge(*text);
-                    item.AreaLeft = left;
-                    item.AreaWidth = printableWidth;
-                }
-            } else if (auto *line = dynamic_cast<const TLine *>(&e)) {
-                item.Kind = TDrawnKind::Line;
-                item.Position = line->Position;
-                item.Weight = line->Weight;
-                item.Color = line->Color;
-            } else if (auto *image = dynamic_cast<const TImage *>(&e)) {
-                if (image->Picture.isNull())
-                    continue;
-                item.Kind = TDrawnKind::Image;
-                item.Picture = image->Picture;
-                item.Stretch = image->Stretch;
-                item.MaintainAspectRatio = image->MaintainAspectRatio;
-                item.Center = image->Center;
-            } else if (auto *check = dynamic_cast<const TCheckBox *>(&e)) {
-                item.Kind = TDrawnKind::CheckBox;
-                item.Checked = check->Checked;
-                item.Transparent = check->Transparent;
-                item.Color = check->Color;
-            } else if (auto *chart = dynamic_cast<const TParetoChart *>(&e)) {
-                item.Kind = TDrawnKind::Chart;
-                item.Chart = chart->Data;
-                item.Font = chart->Font;
-            } else {
-                continue;
-            }
-            out.push_back(std::move(item));
-        }
-    }
-    return out;
-}
-
 void PaintDrawing(const TPageDrawing &drawing, QPainter &painter)
 {
     painter.save();
     PagePainter out(painter);
     for (const TDrawnItem &item : drawing) {
-        QRectF box = out.rect(item.Box);
-        switch (item.Kind) {
-        case TDrawnKind::Text:
-            if (item.AutoSize && !item.Text.isEmpty())
-                box = out.sizedToText(item, box, item.Text);
-            out.text(item, box, item.Text);
-            break;
-        case TDrawnKind::Line:
-            out.line(item, box);
-            break;
-        case TDrawnKind::Image:
-            out.image(item, box);
-            break;
-        case TDrawnKind::CheckBox:
-            out.checkBox(item, box);
-            break;
-        case TDrawnKind::Chart:
-            out.chart(item, box);
-            break;
-        }
+        const QRectF box = out.rect(BoxOf(item));
+        std::visit(Overloaded{[&](const TDrawnText &text) {
+                                  out.text(text, text.AutoSize && !text.Text.isEmpty() ? out.sizedToText(text, box, text.Text) : box,
+                                           text.Text);
+                              },
+                              [&](const TDrawnLine &line) { out.line(line, box); },
+                              [&](const TDrawnImage &image) { out.image(image, box); },
+                              [&](const TDrawnCheckBox &check) { out.checkBox(check, box); },
+                              [&](const TDrawnChart &chart) { out.chart(chart, box); }},
+                   item);
     }
     painter.restore();
-}
-
-void TDocument::paintPage(int pageNo, QPainter &painter) const
-{
-    PaintDrawing(DrawingOf(*this, pageNo), painter);
-}
-
-std::vector<TPageText> TDocument::PageTexts(int pageNo) const
-{
-    return TextsOf(DrawingOf(*this, pageNo));
 }
 
 std::vector<TPageText> TextsOf(const TPageDrawing &drawing)
 {
     std::vector<TPageText> out;
-    for (const TDrawnItem &item : drawing) {
-        if (item.Kind != TDrawnKind::Text)
+    for (const TDrawnItem &drawn : drawing) {
+        const auto *text = std::get_if<TDrawnText>(&drawn);
+        if (!text)
             continue;
+        const TDrawnText &item = *text;
         // The box of the printed text itself, within the element's, by its alignment.
         QRectF box = item.Box;
         const double width = box.width();
