@@ -28,7 +28,8 @@ void ExecSqlite(sqlite3 *handle, const char *sql);
 
 class TSqliteStatement {
 public:
-    // Kept prepared for the connection's life (a statement that runs again and again).
+    // Persistent: kept prepared for the connection's life, run again and again (a hint to the
+    // engine's memory use).
     enum class TLife { OneShot, Persistent };
 
     TSqliteStatement() = default;
