@@ -47,6 +47,17 @@ QString NomeEmpresa(double empresa)
     return UpperCaseAscii(q->FieldByName(QStringLiteral("NOME")).AsString());
 }
 
+namespace {
+
+std::nullopt_t SemLogotipo(const QString &motivo)
+{
+    qCWarning(app::lcModulo).noquote()
+        << QStringLiteral("O logotipo da empresa não foi carregado (%1); o relatório sai sem ele.").arg(motivo);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QImage> LogotipoEmpresa()
 {
     try {
@@ -65,11 +76,14 @@ std::optional<QImage> LogotipoEmpresa()
         QImageReader reader(&buffer, "bmp");
         QImage image = reader.read();
         if (image.isNull())
-            return std::nullopt;
+            return SemLogotipo(QStringLiteral("não é um bitmap legível: %1").arg(reader.errorString()));
         return image;
+    } catch (const std::exception &e) {
+        // the logo is decoration: a report prints without it rather than fail, and the log
+        // tells whoever runs the host why it is missing
+        return SemLogotipo(QString::fromUtf8(e.what()));
     } catch (...) {
-        // the logo is decoration: a report prints without it rather than fail
-        return std::nullopt;
+        return SemLogotipo(QStringLiteral("falha desconhecida"));
     }
 }
 

@@ -87,11 +87,15 @@ private slots:
         QTest::addColumn<int>("company");
         QTest::addColumn<QVariant>("logo");
         QTest::addColumn<bool>("found");
-        QTest::newRow("a Windows bitmap") << 1 << QVariant(bmp) << true;
-        QTest::newRow("no logo") << 1 << QVariant() << false;
-        QTest::newRow("content that is no bitmap") << 1 << QVariant(QByteArray("não é imagem")) << false;
-        QTest::newRow("another picture format is no bitmap") << 1 << QVariant(png) << false;
-        QTest::newRow("no row for the current company") << 5 << QVariant(bmp) << false;
+        // what the module's log says of a logo that did not load; empty when nothing failed
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a Windows bitmap") << 1 << QVariant(bmp) << true << "";
+        QTest::newRow("no logo") << 1 << QVariant() << false << "";
+        QTest::newRow("content that is no bitmap")
+            << 1 << QVariant(QByteArray("não é imagem")) << false << "logotipo da empresa não foi carregado";
+        QTest::newRow("another picture format is no bitmap")
+            << 1 << QVariant(png) << false << "logotipo da empresa não foi carregado";
+        QTest::newRow("no row for the current company") << 5 << QVariant(bmp) << false << "";
     }
 
     void logotipoEmpresa()
@@ -99,6 +103,9 @@ private slots:
         QFETCH(int, company);
         QFETCH(QVariant, logo);
         QFETCH(bool, found);
+        QFETCH(QString, logged);
+        if (!logged.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
         m_db->exec(QStringLiteral("UPDATE orvix_fis.EMPRESA SET LOGOTIPO = ?1"), {logo});
         m_db->exec(QStringLiteral("INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES ('EMPRESA', ?1)"),
                    {company});
@@ -113,6 +120,8 @@ private slots:
     void logotipoEmpresaSwallowsAFailingStatement()
     {
         m_db->exec(QStringLiteral("DROP TABLE orvix_fis.EMPRESA"));
+        // passed over, but not in silence: the log names the engine's failure
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("logotipo da empresa não foi carregado.*no such table")));
         QVERIFY(!LogotipoEmpresa().has_value());
         QVERIFY_THROWS_EXCEPTION(db::EDatabaseError, NomeEmpresa(1));
     }

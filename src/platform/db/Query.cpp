@@ -13,34 +13,25 @@ namespace db {
 
 namespace {
 
-[[noreturn]] void fail(sqlite3 *handle, int rc)
+QVariant columnValue(const TSqliteStatement &s, int i)
 {
-    const char *msg = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-    throw EDatabaseError(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)), rc);
-}
-
-QVariant columnValue(sqlite3_stmt *s, int i)
-{
-    switch (sqlite3_column_type(s, i)) {
+    switch (s.ColumnType(i)) {
     case SQLITE_INTEGER:
-        return QVariant(static_cast<qint64>(sqlite3_column_int64(s, i)));
+        return QVariant(s.ColumnInt64(i));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(s, i));
+        return QVariant(s.ColumnDouble(i));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)),
-                                          sqlite3_column_bytes(s, i)));
-    case SQLITE_BLOB: {
-        const void *p = sqlite3_column_blob(s, i);
-        return QVariant(QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(s, i)));
-    }
+        return QVariant(s.ColumnText(i));
+    case SQLITE_BLOB:
+        return QVariant(s.ColumnBlob(i));
     default:
         return QVariant();
     }
 }
 
-FieldType declaredType(sqlite3_stmt *s, int i)
+FieldType declaredType(const TSqliteStatement &s, int i)
 {
-    const char *decl = sqlite3_column_decltype(s, i);
+    const char *decl = s.DeclaredType(i);
     if (!decl)
         return FieldType::Unknown;
     const QString d = QString::fromLatin1(decl).toUpper();
@@ -58,11 +49,6 @@ FieldType declaredType(sqlite3_stmt *s, int i)
 constexpr const char *kDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
 } // namespace
-
-struct TQuery::Stmt {
-    sqlite3_stmt *s = nullptr;
-    ~Stmt() { sqlite3_finalize(s); }
-};
 
 std::string BindPlaceholders(std::string_view text, std::vector<QString> &names, std::vector<size_t> *occurrences)
 {
@@ -294,12 +280,11 @@ TDatabase &TQuery::database()
 
 namespace {
 
-void bindAll(sqlite3_stmt *s, sqlite3 *h, const std::vector<QString> &names,
-             const std::vector<std::unique_ptr<TParam>> &params)
+void bindAll(TSqliteStatement &s, const std::vector<QString> &names, const std::vector<std::unique_ptr<TParam>> &params)
 {
-    const int count = sqlite3_bind_parameter_count(s);
+    const int count = s.ParameterCount();
     for (int i = 1; i <= count; ++i) {
-        const char *pname = sqlite3_bind_parameter_name(s, i);
+        const char *pname = s.ParameterName(i);
         if (!pname || pname[0] != '?')
             continue;
         const size_t index = static_cast<size_t>(std::atoi(pname + 1)) - 1;
@@ -312,37 +297,28 @@ void bindAll(sqlite3_stmt *s, sqlite3 *h, const std::vector<QString> &names,
         if (!param || !param->Bound())
             throw EDatabaseError(
                 QStringLiteral("No value for parameter '%1'").arg(index < names.size() ? names[index] : QString::fromUtf8(pname)));
-        int rc = SQLITE_OK;
         if (param->IsNull()) {
-            rc = sqlite3_bind_null(s, i);
-        } else {
-            const QVariant &v = param->Value();
-            switch (param->DataType()) {
-            case FieldType::Integer:
-                rc = sqlite3_bind_int64(s, i, v.toLongLong());
-                break;
-            case FieldType::Float:
-                rc = sqlite3_bind_double(s, i, v.toDouble());
-                break;
-            case FieldType::DateTime: {
-                const QByteArray t = v.toDateTime().toString(QString::fromLatin1(kDateTimeFormat)).toUtf8();
-                rc = sqlite3_bind_text(s, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case FieldType::Blob: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(s, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text(s, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            }
+            s.BindNull(i);
+            continue;
         }
-        if (rc != SQLITE_OK)
-            fail(h, rc);
+        const QVariant &v = param->Value();
+        switch (param->DataType()) {
+        case FieldType::Integer:
+            s.BindInt64(i, v.toLongLong());
+            break;
+        case FieldType::Float:
+            s.BindDouble(i, v.toDouble());
+            break;
+        case FieldType::DateTime:
+            s.BindText(i, v.toDateTime().toString(QString::fromLatin1(kDateTimeFormat)));
+            break;
+        case FieldType::Blob:
+            s.BindBlob(i, v.toByteArray());
+            break;
+        default:
+            s.BindText(i, v.toString());
+            break;
+        }
     }
 }
 
@@ -363,21 +339,17 @@ void TQuery::Open()
     }
     std::vector<QString> names;
     const std::string sql = BindPlaceholders(d.Translate(Text().toStdString()), names);
-    auto stmt = std::make_unique<Stmt>();
-    const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v2(d.Handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt->s, &tail);
-    if (rc != SQLITE_OK)
-        fail(d.Handle(), rc);
-    if (!stmt->s)
+    TSqliteStatement stmt(d.Handle(), sql);
+    if (stmt.Empty())
         throw EDatabaseError(QStringLiteral("No SQL statement"));
-    bindAll(stmt->s, d.Handle(), names, m_params);
+    bindAll(stmt, names, m_params);
 
-    const int columns = sqlite3_column_count(stmt->s);
+    const int columns = stmt.ColumnCount();
     m_fieldNames.clear();
     m_fieldTypes.clear();
     for (int i = 0; i < columns; ++i) {
-        m_fieldNames << QString::fromUtf8(sqlite3_column_name(stmt->s, i));
-        m_fieldTypes.push_back(declaredType(stmt->s, i));
+        m_fieldNames << stmt.ColumnName(i);
+        m_fieldTypes.push_back(declaredType(stmt, i));
     }
     m_serverNames = m_fieldNames;
     m_stmt = std::move(stmt);
@@ -422,18 +394,23 @@ bool TQuery::fetchOne()
         m_rows.push_back(std::move(row));
         return true;
     }
-    if (!m_stmt)
+    if (m_stmt.Empty())
         return false;
-    sqlite3_stmt *s = m_stmt->s;
-    const int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW) {
-        const int columns = sqlite3_column_count(s);
+    bool got = false;
+    try {
+        got = m_stmt.Step();
+    } catch (...) {
+        closeCursor();
+        throw;
+    }
+    if (got) {
+        const int columns = m_stmt.ColumnCount();
         std::vector<QVariant> row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i) {
-            row.push_back(columnValue(s, i));
+            row.push_back(columnValue(m_stmt, i));
             if (m_fieldTypes[i] == FieldType::Unknown && !row.back().isNull()) {
-                switch (sqlite3_column_type(s, i)) {
+                switch (m_stmt.ColumnType(i)) {
                 case SQLITE_INTEGER: m_fieldTypes[i] = FieldType::Integer; break;
                 case SQLITE_FLOAT: m_fieldTypes[i] = FieldType::Float; break;
                 case SQLITE_BLOB: m_fieldTypes[i] = FieldType::Blob; break;
@@ -444,16 +421,13 @@ bool TQuery::fetchOne()
         m_rows.push_back(std::move(row));
         return true;
     }
-    sqlite3 *h = sqlite3_db_handle(s);
     closeCursor();
-    if (rc != SQLITE_DONE)
-        fail(h, rc);
     return false;
 }
 
 void TQuery::closeCursor()
 {
-    m_stmt.reset();
+    m_stmt = {};
     m_cursor.reset();
     m_done = true;
 }
@@ -497,19 +471,13 @@ void TQuery::ExecSQL()
     const char *next = sql.c_str();
     const char *end = next + sql.size();
     while (next < end) {
-        Stmt stmt;
         const char *tail = nullptr;
-        int rc = sqlite3_prepare_v2(d.Handle(), next, static_cast<int>(end - next), &stmt.s, &tail);
-        if (rc != SQLITE_OK)
-            fail(d.Handle(), rc);
+        TSqliteStatement stmt(d.Handle(), std::string_view(next, static_cast<size_t>(end - next)), &tail);
         next = tail;
-        if (!stmt.s)
+        if (stmt.Empty())
             continue; // only blanks or comments left
-        bindAll(stmt.s, d.Handle(), names, m_params);
-        while ((rc = sqlite3_step(stmt.s)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
-            fail(d.Handle(), rc);
+        bindAll(stmt, names, m_params);
+        stmt.Run();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Database.h"
 #include "OdbcConnection.h"
+#include "SqliteStatement.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -141,7 +142,6 @@ public:
 private:
     friend class TField;
     friend class TDatabase;
-    struct Stmt;
     void prepare(const std::string &sql);
     void opened(TDatabase &d);
     void bindParams();
@@ -156,7 +156,7 @@ private:
     std::vector<int> m_occurrence; // parameter index of each positional placeholder
     std::string m_sqliteText;
 
-    std::unique_ptr<Stmt> m_stmt;
+    TSqliteStatement m_stmt;
     std::unique_ptr<odbc::Cursor> m_cursor; // instead of m_stmt on an ODBC connection
     TDatabase *m_db = nullptr;
     bool m_active = false;

@@ -1,6 +1,7 @@
 #include "DemoData.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/SqliteStatement.h"
 
 #include <QDateTime>
 #include <QString>
@@ -103,68 +104,35 @@ QString cgc(std::int64_t root, int branch)
     return QStringLiteral("%1%2%3").arg(root, 8, 10, QLatin1Char('0')).arg(branch, 4, 10, QLatin1Char('0')).arg(root % 97, 2, 10, QLatin1Char('0'));
 }
 
+// One insert statement run row by row: the values of a row bound by overloads (a null text
+// as null), then run.
 class Inserter {
 public:
-    Inserter(sqlite3 *db, const char *sql) : m_db(db)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            fail();
-    }
-    ~Inserter() { sqlite3_finalize(m_stmt); }
-    Inserter(const Inserter &) = delete;
-    Inserter &operator=(const Inserter &) = delete;
+    Inserter(sqlite3 *db, const char *sql) : m_stmt(db, sql) {}
 
-    Inserter &bind(int i, std::int64_t v) { sqlite3_bind_int64(m_stmt, i, v); return *this; }
-    Inserter &bind(int i, int v) { sqlite3_bind_int64(m_stmt, i, v); return *this; }
-    Inserter &bind(int i, double v) { sqlite3_bind_double(m_stmt, i, v); return *this; }
+    Inserter &bind(int i, std::int64_t v) { m_stmt.BindInt64(i, v); return *this; }
+    Inserter &bind(int i, int v) { m_stmt.BindInt64(i, v); return *this; }
+    Inserter &bind(int i, double v) { m_stmt.BindDouble(i, v); return *this; }
     Inserter &bind(int i, const QString &v)
     {
-        if (v.isNull()) {
-            sqlite3_bind_null(m_stmt, i);
-        } else {
-            const QByteArray utf8 = v.toUtf8();
-            sqlite3_bind_text(m_stmt, i, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-        }
+        if (v.isNull())
+            m_stmt.BindNull(i);
+        else
+            m_stmt.BindText(i, v);
         return *this;
     }
-    Inserter &bindBlob(int i, const QByteArray &v)
-    {
-        sqlite3_bind_blob(m_stmt, i, v.constData(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Inserter &null(int i) { sqlite3_bind_null(m_stmt, i); return *this; }
-    void run()
-    {
-        if (sqlite3_step(m_stmt) != SQLITE_DONE)
-            fail();
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
+    Inserter &bindBlob(int i, const QByteArray &v) { m_stmt.BindBlob(i, v); return *this; }
+    Inserter &null(int i) { m_stmt.BindNull(i); return *this; }
+    void run() { m_stmt.Run(); }
 
 private:
-    [[noreturn]] void fail() { throw db::EDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_db))); }
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
+    db::TSqliteStatement m_stmt;
 };
-
-void exec(sqlite3 *db, const char *sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err);
-        sqlite3_free(err);
-        throw db::EDatabaseError(message);
-    }
-}
 
 std::int64_t count(sqlite3 *db, const char *sql)
 {
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        throw db::EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-    std::int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-    sqlite3_finalize(st);
-    return n;
+    db::TSqliteStatement st(db, sql);
+    return st.Step() ? st.ColumnInt64(0) : 0;
 }
 
 // A small Windows bitmap (24 bits, bottom-up): a coloured band with a darker stripe.
@@ -219,7 +187,7 @@ DemoSummary FillDemoData(sqlite3 *handle, const DemoOptions &options)
     const std::int64_t targetItems = std::max<std::int64_t>(options.items, 1);
     const std::int64_t supplierCount = std::max<std::int64_t>(40, targetItems / 40);
 
-    exec(handle, "BEGIN");
+    db::ExecSqlite(handle, "BEGIN");
     try {
         // companies, with the share of the orders each one places
         struct Company {
@@ -449,12 +417,12 @@ DemoSummary FillDemoData(sqlite3 *handle, const DemoOptions &options)
                 ins.run();
             }
         }
-        exec(handle, "COMMIT");
+        db::ExecSqlite(handle, "COMMIT");
     } catch (...) {
         sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    exec(handle, "ANALYZE orvix_mat");
+    db::ExecSqlite(handle, "ANALYZE orvix_mat");
     return summary;
 }
 

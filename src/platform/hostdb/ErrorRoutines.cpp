@@ -2,10 +2,11 @@
 
 #include "platform/db/EngineErrors.h"
 #include "platform/db/OracleDialect.h"
+#include "platform/db/SqliteStatement.h"
 
 #include <sqlite3.h>
 
-#include <stdexcept>
+#include <exception>
 
 namespace hostdb {
 
@@ -14,17 +15,9 @@ namespace {
 std::vector<std::pair<QString, QString>> Traducoes(sqlite3 *db)
 {
     std::vector<std::pair<QString, QString>> rows;
-    sqlite3_stmt *st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT PADRAO, MENSAGEM FROM orvix.MENSAGEM_ERRO ORDER BY ORDEM", -1, &st, nullptr)
-        != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        rows.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
-                          QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))));
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE)
-        throw std::runtime_error(sqlite3_errmsg(db));
+    db::TSqliteStatement st(db, "SELECT PADRAO, MENSAGEM FROM orvix.MENSAGEM_ERRO ORDER BY ORDEM");
+    while (st.Step())
+        rows.emplace_back(st.ColumnText(0), st.ColumnText(1));
     return rows;
 }
 
@@ -62,10 +55,8 @@ QString MensagemErro(const QString &raw, const std::vector<std::pair<QString, QS
 void RegisterErrorRoutines(sqlite3 *handle)
 {
     const std::string name = db::OracleDialect::FunctionName("ORVIX.PKG_ERRO.MENSAGEM_ERRO");
-    if (sqlite3_create_function_v2(handle, name.c_str(), 1, SQLITE_UTF8, nullptr, &MensagemErroRoutine, nullptr,
-                                   nullptr, nullptr)
-        != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(handle));
+    db::CheckSqlite(handle, sqlite3_create_function_v2(handle, name.c_str(), 1, SQLITE_UTF8, nullptr,
+                                                       &MensagemErroRoutine, nullptr, nullptr, nullptr));
 }
 
 } // namespace hostdb

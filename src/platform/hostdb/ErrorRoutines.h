@@ -13,8 +13,7 @@ struct sqlite3;
 
 namespace hostdb {
 
-// Registers the routine on a handle, replacing one registered before; idempotent. Call it
-// after the host routines have been registered on the handle.
+// Registers the routine on a handle, replacing one registered before; idempotent.
 void RegisterErrorRoutines(sqlite3 *handle);
 
 // The message for a raw error text, given the translation rows (pattern, message) in order.

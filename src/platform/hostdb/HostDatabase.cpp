@@ -8,6 +8,7 @@
 #include "platform/db/OdbcConnection.h"
 #include "platform/db/OracleDialect.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqliteStatement.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -22,53 +23,13 @@
 namespace hostdb {
 namespace {
 
-[[noreturn]] void fail(sqlite3 *db, int rc)
-{
-    throw db::EDatabaseError(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc);
-}
+using db::ExecSqlite;
+using db::TSqliteStatement;
 
-void exec(sqlite3 *db, const char *sql)
-{
-    char *err = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
-        sqlite3_free(err);
-        throw db::EDatabaseError(message, rc);
-    }
-}
-
-struct Stmt {
-    sqlite3_stmt *s = nullptr;
-    ~Stmt() { sqlite3_finalize(s); }
-};
-
-void prepare(sqlite3 *db, const char *sql, Stmt &st)
-{
-    const int rc = sqlite3_prepare_v2(db, sql, -1, &st.s, nullptr);
-    if (rc != SQLITE_OK)
-        fail(db, rc);
-}
-
-void step(sqlite3 *db, Stmt &st)
-{
-    int rc;
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
-        fail(db, rc);
-}
-
-void bindText(Stmt &st, int index, const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(st.s, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-}
-
-void bindVariant(Stmt &st, int index, const QVariant &v)
+void bindVariant(TSqliteStatement &st, int index, const QVariant &v)
 {
     if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st.s, index);
+        st.BindNull(index);
         return;
     }
     switch (v.typeId()) {
@@ -77,14 +38,14 @@ void bindVariant(Stmt &st, int index, const QVariant &v)
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Bool:
-        sqlite3_bind_int64(st.s, index, v.toLongLong());
+        st.BindInt64(index, v.toLongLong());
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        sqlite3_bind_double(st.s, index, v.toDouble());
+        st.BindDouble(index, v.toDouble());
         break;
     default:
-        bindText(st, index, v.toString());
+        st.BindText(index, v.toString());
     }
 }
 
@@ -93,8 +54,7 @@ HandlePtr openMemoryMain()
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     HandlePtr handle(raw);
-    if (rc != SQLITE_OK)
-        fail(raw, rc);
+    db::CheckSqlite(raw, rc);
     sqlite3_extended_result_codes(raw, 1);
     // a lock that another connection holds for a moment (a commit) is waited for
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
@@ -103,21 +63,18 @@ HandlePtr openMemoryMain()
 
 void attach(sqlite3 *db, const QString &file, const char *schema)
 {
-    Stmt st;
     const QByteArray sql = QByteArray("ATTACH DATABASE ?1 AS ") + schema;
-    prepare(db, sql.constData(), st);
-    bindText(st, 1, file);
-    step(db, st);
+    TSqliteStatement(db, sql.toStdString()).BindText(1, file).Run();
 }
 
 void createSchemas(sqlite3 *db)
 {
-    exec(db, "BEGIN");
+    ExecSqlite(db, "BEGIN");
     try {
-        exec(db, kSchemaSql_orvix);
-        exec(db, kSchemaSql_orvix_fis);
-        exec(db, kSchemaSql_orvix_mat);
-        exec(db, "COMMIT");
+        ExecSqlite(db, kSchemaSql_orvix);
+        ExecSqlite(db, kSchemaSql_orvix_fis);
+        ExecSqlite(db, kSchemaSql_orvix_mat);
+        ExecSqlite(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -127,12 +84,12 @@ void createSchemas(sqlite3 *db)
 // Large caches keep the ranking's scans in memory; temporary sort data too.
 void tune(sqlite3 *db)
 {
-    exec(db, "PRAGMA temp_store = MEMORY");
+    ExecSqlite(db, "PRAGMA temp_store = MEMORY");
     for (const char *schema : kSchemas) {
         const QByteArray cache = QByteArray("PRAGMA ") + schema + ".cache_size = -131072";
-        exec(db, cache.constData());
+        ExecSqlite(db, cache.constData());
         const QByteArray map = QByteArray("PRAGMA ") + schema + ".mmap_size = 2147483648";
-        exec(db, map.constData());
+        ExecSqlite(db, map.constData());
     }
 }
 
@@ -200,7 +157,7 @@ HandlePtr OpenHostDatabase(const QString &folder, const QString &user)
         const QByteArray probe = QByteArray("SELECT count(*) FROM ") + schema + ".sqlite_master";
         try {
             attach(handle.get(), file, schema);
-            exec(handle.get(), probe.constData());
+            ExecSqlite(handle.get(), probe.constData());
         } catch (const db::EDatabaseError &e) {
             // a damaged file, a lock held too long: said as such, not as an unreadable file
             const QString failure = db::EngineFailureText(db::FailureOf(e));
@@ -224,18 +181,16 @@ HandlePtr OpenMemoryHostDatabase(const QString &user)
     for (const char *schema : kSchemas)
         attach(handle.get(), QStringLiteral(":memory:"), schema);
     createSchemas(handle.get());
-    exec(handle.get(), "PRAGMA temp_store = MEMORY");
+    ExecSqlite(handle.get(), "PRAGMA temp_store = MEMORY");
     PrepareHandle(handle.get(), user);
     if (!user.isEmpty()) {
-        Stmt st;
-        prepare(handle.get(), "INSERT INTO orvix.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES (?1, 0)", st);
-        bindText(st, 1, user.toUpper());
-        step(handle.get(), st);
-        Stmt rights;
-        prepare(handle.get(), "INSERT INTO orvix.USUARIO_FORMULARIO (USUARIO, FORMULARIO, ACAO) VALUES (?1, '*', '*')",
-                rights);
-        bindText(rights, 1, user.toUpper());
-        step(handle.get(), rights);
+        TSqliteStatement(handle.get(), "INSERT INTO orvix.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES (?1, 0)")
+            .BindText(1, user.toUpper())
+            .Run();
+        TSqliteStatement(handle.get(),
+                         "INSERT INTO orvix.USUARIO_FORMULARIO (USUARIO, FORMULARIO, ACAO) VALUES (?1, '*', '*')")
+            .BindText(1, user.toUpper())
+            .Run();
     }
     return handle;
 }
@@ -260,29 +215,6 @@ void CreateHostDatabase(const QString &folder)
     if (!password.isEmpty())
         SetRolePassword(handle.get(), QStringLiteral("ORVIX_USER"), password);
 }
-
-namespace {
-
-// The window-rights routine reads USUARIO_FORMULARIO: a host database without that table
-// stands for a host database without the routine, so the routine is not there either. A
-// handle without the ORVIX schema keeps it (nothing to tell).
-void DropRightsRoutineWithoutItsTable(sqlite3 *handle)
-{
-    Stmt st;
-    if (sqlite3_prepare_v2(handle, "SELECT 1 FROM orvix.sqlite_master WHERE type = 'table' AND name = 'USUARIO_FORMULARIO'",
-                           -1, &st.s, nullptr)
-        != SQLITE_OK)
-        return;
-    const int rc = sqlite3_step(st.s);
-    if (rc != SQLITE_DONE)
-        return;
-    const std::string name = db::OracleDialect::FunctionName("ORVIX.PERMISSAO_FORMULARIO");
-    if (sqlite3_create_function_v2(handle, name.c_str(), 2, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr)
-        != SQLITE_OK)
-        fail(handle, SQLITE_ERROR);
-}
-
-} // namespace
 
 void CreateServerHostDatabase(db::odbc::Connection &connection)
 {
@@ -315,14 +247,13 @@ qint64 CopyToServer(sqlite3 *source, db::odbc::Connection &target)
     target.Exec("BEGIN", none);
     try {
         for (const char *table : tables) {
-            Stmt st;
-            prepare(source, (QByteArray("SELECT * FROM ") + table).constData(), st);
-            const int columns = sqlite3_column_count(st.s);
+            TSqliteStatement st(source, (QByteArray("SELECT * FROM ") + table).toStdString());
+            const int columns = st.ColumnCount();
             QStringList names;
             std::vector<bool> isDate;
             for (int c = 0; c < columns; ++c) {
-                names << QString::fromUtf8(sqlite3_column_name(st.s, c)).toLower();
-                const char *decl = sqlite3_column_decltype(st.s, c);
+                names << st.ColumnName(c).toLower();
+                const char *decl = st.DeclaredType(c);
                 isDate.push_back(decl && QByteArray(decl).toUpper().contains("DATE"));
             }
             const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
@@ -337,8 +268,7 @@ qint64 CopyToServer(sqlite3 *source, db::odbc::Connection &target)
                 rows.clear();
                 params.clear();
             };
-            int rc;
-            while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            while (st.Step()) {
                 QStringList marks;
                 for (int c = 0; c < columns; ++c) {
                     const QString name = QStringLiteral("p%1_%2").arg(rows.size()).arg(c);
@@ -347,23 +277,19 @@ qint64 CopyToServer(sqlite3 *source, db::odbc::Connection &target)
                     marks << (isDate[static_cast<size_t>(c)] ? QStringLiteral("CAST(:%1 AS timestamp)").arg(name)
                                                              : u':' + name);
                     auto p = std::make_unique<db::TParam>(name);
-                    switch (sqlite3_column_type(st.s, c)) {
+                    switch (st.ColumnType(c)) {
                     case SQLITE_INTEGER:
-                        p->SetAsInteger(sqlite3_column_int64(st.s, c));
+                        p->SetAsInteger(st.ColumnInt64(c));
                         break;
                     case SQLITE_FLOAT:
-                        p->SetAsFloat(sqlite3_column_double(st.s, c));
+                        p->SetAsFloat(st.ColumnDouble(c));
                         break;
                     case SQLITE_BLOB:
-                        p->SetAsBlob(QByteArray(static_cast<const char *>(sqlite3_column_blob(st.s, c)),
-                                                sqlite3_column_bytes(st.s, c)));
+                        p->SetAsBlob(st.ColumnBlob(c));
                         break;
-                    case SQLITE_TEXT: {
-                        const QString text = QString::fromUtf8(
-                            reinterpret_cast<const char *>(sqlite3_column_text(st.s, c)), sqlite3_column_bytes(st.s, c));
-                        p->SetAsString(text);
+                    case SQLITE_TEXT:
+                        p->SetAsString(st.ColumnText(c));
                         break;
-                    }
                     default:
                         p->Clear(); // null
                         break;
@@ -374,8 +300,6 @@ qint64 CopyToServer(sqlite3 *source, db::odbc::Connection &target)
                 if (rows.size() == kBatch)
                     flush();
             }
-            if (rc != SQLITE_DONE)
-                fail(source, rc);
             flush();
         }
         target.Exec("COMMIT", none);
@@ -419,17 +343,11 @@ void SetServerRolePassword(db::odbc::Connection &connection, const QString &role
 
 void PrepareHandle(sqlite3 *handle, const QString &user)
 {
-    try {
-        detail::RegisterRoutines(handle);
-        // the Portuguese error wording takes the place of the plain one registered above
-        RegisterErrorRoutines(handle);
-        DropRightsRoutineWithoutItsTable(handle);
-        detail::CreateSessionTables(handle);
-    } catch (const std::runtime_error &e) {
-        throw db::EDatabaseError(QString::fromUtf8(e.what()));
-    }
+    detail::RegisterRoutines(handle);
+    RegisterErrorRoutines(handle);
+    detail::CreateSessionTables(handle);
     // the host database compares LIKE patterns with regard to case
-    exec(handle, "PRAGMA case_sensitive_like = ON");
+    ExecSqlite(handle, "PRAGMA case_sensitive_like = ON");
     // a double-quoted name is always a name there: one that names no column is an error,
     // never a string
     sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int *>(nullptr));
@@ -440,46 +358,37 @@ void PrepareHandle(sqlite3 *handle, const QString &user)
 
 void SetSessionValue(sqlite3 *handle, const QString &name, const QVariant &value)
 {
-    Stmt st;
-    prepare(handle, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES (?1, ?2)", st);
-    bindText(st, 1, name.toUpper());
+    TSqliteStatement st(handle, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES (?1, ?2)");
+    st.BindText(1, name.toUpper());
     bindVariant(st, 2, value);
-    step(handle, st);
+    st.Run();
 }
 
 QVariant SessionValue(sqlite3 *handle, const QString &name)
 {
-    Stmt st;
-    prepare(handle, "SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = ?1", st);
-    bindText(st, 1, name.toUpper());
-    const int rc = sqlite3_step(st.s);
-    if (rc == SQLITE_DONE)
+    TSqliteStatement st(handle, "SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = ?1");
+    st.BindText(1, name.toUpper());
+    if (!st.Step())
         return {};
-    if (rc != SQLITE_ROW)
-        fail(handle, rc);
-    switch (sqlite3_column_type(st.s, 0)) {
+    switch (st.ColumnType(0)) {
     case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st.s, 0)));
+        return QVariant(static_cast<qlonglong>(st.ColumnInt64(0)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st.s, 0));
+        return QVariant(st.ColumnDouble(0));
     case SQLITE_NULL:
         return {};
     default:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0)));
+        return st.ColumnText(0);
     }
 }
 
 void SetRolePassword(sqlite3 *handle, const QString &role, const QString &password)
 {
-    Stmt st;
-    prepare(handle,
-            "INSERT INTO orvix.PAPEL (NOME, SAL, SENHA_HASH) VALUES (?1, ?2, ?3) "
-            "ON CONFLICT (NOME) DO UPDATE SET SAL = excluded.SAL, SENHA_HASH = excluded.SENHA_HASH",
-            st);
-    bindText(st, 1, role.toUpper());
+    TSqliteStatement st(handle, "INSERT INTO orvix.PAPEL (NOME, SAL, SENHA_HASH) VALUES (?1, ?2, ?3) "
+                                "ON CONFLICT (NOME) DO UPDATE SET SAL = excluded.SAL, SENHA_HASH = excluded.SENHA_HASH");
+    st.BindText(1, role.toUpper());
     if (password.isEmpty()) {
-        sqlite3_bind_null(st.s, 2);
-        sqlite3_bind_null(st.s, 3);
+        st.BindNull(2).BindNull(3);
     } else {
         quint32 words[4];
         QRandomGenerator::system()->fillRange(words);
@@ -487,10 +396,9 @@ void SetRolePassword(sqlite3 *handle, const QString &role, const QString &passwo
             QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
         const QByteArray hash =
             QCryptographicHash::hash(salt + password.toUtf8(), QCryptographicHash::Sha256).toHex();
-        bindText(st, 2, QString::fromLatin1(salt));
-        bindText(st, 3, QString::fromLatin1(hash));
+        st.BindText(2, QString::fromLatin1(salt)).BindText(3, QString::fromLatin1(hash));
     }
-    step(handle, st);
+    st.Run();
 }
 
 QString RolePasswordSetting()

@@ -1,7 +1,9 @@
 #include "HostRoutines.h"
 
 #include "Decimal.h"
+#include "platform/db/Database.h"
 #include "platform/db/OracleDialect.h"
+#include "platform/db/SqliteStatement.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -28,6 +30,8 @@
 namespace hostdb::detail {
 namespace {
 
+using db::TSqliteStatement;
+
 // What the routines read from tables, per connection. The ranking calls the permission
 // routine once per row, so a lookup must not cost a statement each time; any change of data
 // on this connection, or a commit by another, drops it all.
@@ -44,8 +48,8 @@ public:
 
     void finalizeStatements()
     {
-        for (Probe &p : m_probe)
-            sqlite3_finalize(std::exchange(p.stmt, nullptr));
+        for (TSqliteStatement &probe : m_probe)
+            probe = {};
     }
 
     void revalidate()
@@ -55,15 +59,18 @@ public:
         // would leave the version stale, so open one through a tiny read.
         for (const char *schema : {"orvix", "orvix_fis"}) {
             if (sqlite3_txn_state(m_db, schema) == SQLITE_TXN_NONE) {
-                Probe &p = m_probe[schema[5] == '_' ? 1 : 0];
-                if (!p.stmt) {
-                    const std::string sql = std::string("SELECT 1 FROM ") + schema + ".sqlite_master LIMIT 1";
-                    sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &p.stmt, nullptr);
+                TSqliteStatement &probe = m_probe[schema[5] == '_' ? 1 : 0];
+                // a handle without the schema has no version of it to follow, and a lock
+                // another connection holds leaves the version as it was
+                try {
+                    if (probe.Empty())
+                        probe = TSqliteStatement(m_db, std::string("SELECT 1 FROM ") + schema + ".sqlite_master LIMIT 1",
+                                                 nullptr, TSqliteStatement::TLife::Persistent);
+                    probe.Step();
+                } catch (const db::EDatabaseError &) {
                 }
-                if (p.stmt) {
-                    sqlite3_step(p.stmt);
-                    sqlite3_reset(p.stmt);
-                }
+                if (!probe.Empty())
+                    probe.Reset();
             }
         }
         const sqlite3_int64 changes = sqlite3_total_changes64(m_db);
@@ -77,7 +84,6 @@ public:
             user.reset();
             permitted.clear();
             formRights.clear();
-            messages.reset();
         }
     }
 
@@ -88,13 +94,9 @@ public:
     std::optional<std::string> user; // session user; empty text when none
     std::unordered_map<double, bool> permitted;
     std::map<std::pair<std::string, std::string>, bool> formRights; // (action, window)
-    std::optional<std::vector<std::pair<std::string, std::string>>> messages;
 
 private:
-    struct Probe {
-        sqlite3_stmt *stmt = nullptr;
-    };
-    Probe m_probe[2];
+    TSqliteStatement m_probe[2];
     sqlite3 *m_db;
     sqlite3_int64 m_changes = -1;
     unsigned m_versions[2] = {0, 0};
@@ -132,34 +134,11 @@ RoutineCache &cacheOf(sqlite3_context *ctx)
     return cache;
 }
 
-struct Stmt {
-    sqlite3_stmt *s = nullptr;
-    ~Stmt() { sqlite3_finalize(s); }
-};
-
-// Raised inside a routine; becomes the SQLite error of the calling statement.
-struct RoutineError {
-    std::string message;
-};
-
-void prepare(sqlite3 *db, const char *sql, Stmt &st)
+// A routine's own refusal; like a failed statement inside a routine, it becomes the SQLite
+// error of the calling statement (guarded).
+[[noreturn]] void refuse(const std::string &message)
 {
-    if (sqlite3_prepare_v2(db, sql, -1, &st.s, nullptr) != SQLITE_OK)
-        throw RoutineError{sqlite3_errmsg(db)};
-}
-
-void finish(sqlite3 *db, Stmt &st)
-{
-    int rc;
-    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
-        throw RoutineError{sqlite3_errmsg(db)};
-}
-
-void bindText(Stmt &st, int index, const std::string &text)
-{
-    sqlite3_bind_text(st.s, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    throw db::EDatabaseError(QString::fromStdString(message));
 }
 
 std::string valueText(sqlite3_value *v)
@@ -172,52 +151,42 @@ std::string valueText(sqlite3_value *v)
 // Session state: one row per name in the connection's TEMP table.
 void setSession(sqlite3 *db, const char *name, sqlite3_value *value)
 {
-    Stmt st;
-    prepare(db, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES (?1, ?2)", st);
-    sqlite3_bind_text(st.s, 1, name, -1, SQLITE_STATIC);
+    TSqliteStatement st(db, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES (?1, ?2)");
+    st.BindText(1, std::string_view(name));
     if (value)
-        sqlite3_bind_value(st.s, 2, value);
+        st.BindValue(2, value);
     else
-        sqlite3_bind_null(st.s, 2);
-    finish(db, st);
+        st.BindNull(2);
+    st.Run();
 }
 
 void setSessionText(sqlite3 *db, const char *name, const std::string &value)
 {
-    Stmt st;
-    prepare(db, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES (?1, ?2)", st);
-    sqlite3_bind_text(st.s, 1, name, -1, SQLITE_STATIC);
-    bindText(st, 2, value);
-    finish(db, st);
+    TSqliteStatement(db, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES (?1, ?2)")
+        .BindText(1, std::string_view(name))
+        .BindText(2, std::string_view(value))
+        .Run();
 }
 
 // Gives the stored value of the session entry to the routine's result (null when absent).
 void resultSession(sqlite3_context *ctx, sqlite3 *db, const char *name)
 {
-    Stmt st;
-    prepare(db, "SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = ?1", st);
-    sqlite3_bind_text(st.s, 1, name, -1, SQLITE_STATIC);
-    const int rc = sqlite3_step(st.s);
-    if (rc == SQLITE_ROW)
-        sqlite3_result_value(ctx, sqlite3_column_value(st.s, 0));
-    else if (rc == SQLITE_DONE)
-        sqlite3_result_null(ctx);
+    TSqliteStatement st(db, "SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = ?1");
+    st.BindText(1, std::string_view(name));
+    if (st.Step())
+        sqlite3_result_value(ctx, st.ColumnValue(0));
     else
-        throw RoutineError{sqlite3_errmsg(db)};
+        sqlite3_result_null(ctx);
 }
 
 std::string sessionText(sqlite3 *db, const char *name)
 {
-    Stmt st;
-    prepare(db, "SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = ?1", st);
-    sqlite3_bind_text(st.s, 1, name, -1, SQLITE_STATIC);
-    const int rc = sqlite3_step(st.s);
-    if (rc == SQLITE_ROW) {
-        const unsigned char *t = sqlite3_column_text(st.s, 0);
+    TSqliteStatement st(db, "SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = ?1");
+    st.BindText(1, std::string_view(name));
+    if (st.Step()) {
+        const unsigned char *t = sqlite3_column_text(st.Raw(), 0);
         return t ? reinterpret_cast<const char *>(t) : "";
     }
-    if (rc != SQLITE_DONE)
-        throw RoutineError{sqlite3_errmsg(db)};
     return {};
 }
 
@@ -233,8 +202,6 @@ void guarded(sqlite3_context *ctx, F &&body)
 {
     try {
         body();
-    } catch (const RoutineError &e) {
-        sqlite3_result_error(ctx, e.message.c_str(), -1);
     } catch (const std::exception &e) {
         sqlite3_result_error(ctx, e.what(), -1);
     }
@@ -255,16 +222,10 @@ void permissaoEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
         const double company = sqlite3_value_double(argv[0]);
         auto it = cache.permitted.find(company);
         if (it == cache.permitted.end()) {
-            Stmt st;
-            prepare(cache.db(),
-                    "SELECT 1 FROM orvix.USUARIO_EMPRESA WHERE USUARIO = ?1 AND CODIGO_EMPRESA IN (?2, 0)",
-                    st);
-            bindText(st, 1, sessionUser(cache));
-            sqlite3_bind_double(st.s, 2, company);
-            const int rc = sqlite3_step(st.s);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                throw RoutineError{sqlite3_errmsg(cache.db())};
-            it = cache.permitted.emplace(company, rc == SQLITE_ROW).first;
+            TSqliteStatement st(cache.db(),
+                                "SELECT 1 FROM orvix.USUARIO_EMPRESA WHERE USUARIO = ?1 AND CODIGO_EMPRESA IN (?2, 0)");
+            st.BindText(1, sessionUser(cache)).BindDouble(2, company);
+            it = cache.permitted.emplace(company, st.Step()).first;
         }
         sqlite3_result_int(ctx, it->second ? 1 : 0);
     });
@@ -288,18 +249,10 @@ void permissaoFormulario(sqlite3_context *ctx, int, sqlite3_value **argv)
         const auto key = std::make_pair(upperText(argv[0]), upperText(argv[1]));
         auto it = cache.formRights.find(key);
         if (it == cache.formRights.end()) {
-            Stmt st;
-            prepare(cache.db(),
-                    "SELECT 1 FROM orvix.USUARIO_FORMULARIO WHERE USUARIO = ?1"
-                    " AND ACAO IN (?2, '*') AND FORMULARIO IN (?3, '*')",
-                    st);
-            bindText(st, 1, sessionUser(cache));
-            bindText(st, 2, key.first);
-            bindText(st, 3, key.second);
-            const int rc = sqlite3_step(st.s);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                throw RoutineError{sqlite3_errmsg(cache.db())};
-            it = cache.formRights.emplace(key, rc == SQLITE_ROW).first;
+            TSqliteStatement st(cache.db(), "SELECT 1 FROM orvix.USUARIO_FORMULARIO WHERE USUARIO = ?1"
+                                            " AND ACAO IN (?2, '*') AND FORMULARIO IN (?3, '*')");
+            st.BindText(1, sessionUser(cache)).BindText(2, key.first).BindText(3, key.second);
+            it = cache.formRights.emplace(key, st.Step()).first;
         }
         sqlite3_result_int(ctx, it->second ? 1 : 0);
     });
@@ -318,10 +271,9 @@ void setEmpresa(sqlite3_context *ctx, int, sqlite3_value **argv)
         if (!isNull(argv[0])) {
             const double v = sqlite3_value_double(argv[0]);
             if (std::floor(v) == v && std::fabs(v) < 1e15) {
-                Stmt st;
-                prepare(db, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES ('EMPRESA', ?1)", st);
-                sqlite3_bind_int64(st.s, 1, static_cast<sqlite3_int64>(v));
-                finish(db, st);
+                TSqliteStatement(db, "INSERT OR REPLACE INTO temp.ORVIX_SESSAO (NOME, VALOR) VALUES ('EMPRESA', ?1)")
+                    .BindInt64(1, static_cast<qint64>(v))
+                    .Run();
                 sqlite3_result_null(ctx);
                 return;
             }
@@ -342,51 +294,17 @@ void setNlsParameters(sqlite3_context *ctx, int, sqlite3_value **)
     });
 }
 
-void mensagemErro(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    guarded(ctx, [&] {
-        if (isNull(argv[0])) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        RoutineCache &cache = cacheOf(ctx);
-        if (!cache.messages) {
-            std::vector<std::pair<std::string, std::string>> rows;
-            Stmt st;
-            prepare(cache.db(), "SELECT PADRAO, MENSAGEM FROM orvix.MENSAGEM_ERRO ORDER BY ORDEM", st);
-            int rc;
-            while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
-                rows.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0)),
-                                  reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1)));
-            if (rc != SQLITE_DONE)
-                throw RoutineError{sqlite3_errmsg(cache.db())};
-            cache.messages = std::move(rows);
-        }
-        const std::string raw = valueText(argv[0]);
-        for (const auto &[pattern, message] : *cache.messages) {
-            if (!pattern.empty() && raw.find(pattern) != std::string::npos) {
-                sqlite3_result_text(ctx, message.c_str(), static_cast<int>(message.size()), SQLITE_TRANSIENT);
-                return;
-            }
-        }
-        sqlite3_result_value(ctx, argv[0]);
-    });
-}
-
 void gravaInconsistencia(sqlite3_context *ctx, int, sqlite3_value **)
 {
     guarded(ctx, [&] {
         sqlite3 *db = sqlite3_context_db_handle(ctx);
-        Stmt st;
-        prepare(db,
-                "INSERT INTO orvix_fis.INCONSISTENCIA_CONTABILIZACAO "
-                "(CODIGO_EMPRESA, DATA, ESPECIE, CHAVE, DOCUMENTO, DESCRICAO_ERRO) "
-                "SELECT CODIGO_EMPRESA, DATA, ESPECIE, CHAVE, DOCUMENTO, DESCRICAO_ERRO "
-                "FROM orvix_fis.INCONSISTENCIA_DETECTADA "
-                "WHERE CODIGO_EMPRESA = (SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = 'EMPRESA') "
-                "ORDER BY ID",
-                st);
-        finish(db, st);
+        TSqliteStatement(db, "INSERT INTO orvix_fis.INCONSISTENCIA_CONTABILIZACAO "
+                             "(CODIGO_EMPRESA, DATA, ESPECIE, CHAVE, DOCUMENTO, DESCRICAO_ERRO) "
+                             "SELECT CODIGO_EMPRESA, DATA, ESPECIE, CHAVE, DOCUMENTO, DESCRICAO_ERRO "
+                             "FROM orvix_fis.INCONSISTENCIA_DETECTADA "
+                             "WHERE CODIGO_EMPRESA = (SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = 'EMPRESA') "
+                             "ORDER BY ID")
+            .Run();
         sqlite3_result_null(ctx);
     });
 }
@@ -395,12 +313,9 @@ void zeraInconsistencia(sqlite3_context *ctx, int, sqlite3_value **)
 {
     guarded(ctx, [&] {
         sqlite3 *db = sqlite3_context_db_handle(ctx);
-        Stmt st;
-        prepare(db,
-                "DELETE FROM orvix_fis.INCONSISTENCIA_DETECTADA "
-                "WHERE CODIGO_EMPRESA = (SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = 'EMPRESA')",
-                st);
-        finish(db, st);
+        TSqliteStatement(db, "DELETE FROM orvix_fis.INCONSISTENCIA_DETECTADA "
+                             "WHERE CODIGO_EMPRESA = (SELECT VALOR FROM temp.ORVIX_SESSAO WHERE NOME = 'EMPRESA')")
+            .Run();
         sqlite3_result_null(ctx);
     });
 }
@@ -420,21 +335,17 @@ void setRole(sqlite3_context *ctx, int, sqlite3_value **argv)
             return;
         }
         const std::string role = QString::fromStdString(valueText(argv[0])).toUpper().toStdString();
-        Stmt st;
-        prepare(db, "SELECT SAL, SENHA_HASH FROM orvix.PAPEL WHERE NOME = ?1", st);
-        bindText(st, 1, role);
-        const int rc = sqlite3_step(st.s);
-        if (rc == SQLITE_DONE)
-            throw RoutineError{"ORA-01919: role '" + role + "' does not exist"};
-        if (rc != SQLITE_ROW)
-            throw RoutineError{sqlite3_errmsg(db)};
-        const char *salt = reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0));
-        const char *hash = reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1));
+        TSqliteStatement st(db, "SELECT SAL, SENHA_HASH FROM orvix.PAPEL WHERE NOME = ?1");
+        st.BindText(1, role);
+        if (!st.Step())
+            refuse("ORA-01919: role '" + role + "' does not exist");
+        const char *salt = reinterpret_cast<const char *>(sqlite3_column_text(st.Raw(), 0));
+        const char *hash = reinterpret_cast<const char *>(sqlite3_column_text(st.Raw(), 1));
         const bool granted = hash && salt && !isNull(argv[1])
                              && roleHash(QByteArray(salt), QByteArray::fromStdString(valueText(argv[1])))
                                     == QByteArray(hash);
         if (!granted)
-            throw RoutineError{"ORA-01979: missing or invalid password for role '" + role + "'"};
+            refuse("ORA-01979: missing or invalid password for role '" + role + "'");
         setSessionText(db, "PAPEL", role);
         sqlite3_result_null(ctx);
     });
@@ -792,6 +703,18 @@ struct Routine {
     bool deterministic;
 };
 
+// Whether the host database has the table of the window rights. A handle without the ORVIX
+// schema, or one whose schema cannot be read now, keeps the routine: nothing tells it away.
+bool hasRightsTable(sqlite3 *db)
+{
+    try {
+        return TSqliteStatement(db, "SELECT 1 FROM orvix.sqlite_master WHERE type = 'table' AND name = 'USUARIO_FORMULARIO'")
+            .Step();
+    } catch (const db::EDatabaseError &) {
+        return true;
+    }
+}
+
 } // namespace
 
 const std::vector<std::string> &RoutineNames()
@@ -814,11 +737,9 @@ void RegisterRoutines(sqlite3 *db)
     using db::OracleDialect;
     const std::vector<Routine> routines{
         {OracleDialect::FunctionName("ORVIX.PERMISSAO_EMPRESA"), 1, permissaoEmpresa, false},
-        {OracleDialect::FunctionName("ORVIX.PERMISSAO_FORMULARIO"), 2, permissaoFormulario, false},
         {OracleDialect::FunctionName("ORVIX.PKG_ORVIX.GET_EMPRESA"), 0, getEmpresa, false},
         {OracleDialect::FunctionName("ORVIX.PKG_ORVIX.SET_EMPRESA"), 1, setEmpresa, false},
         {OracleDialect::FunctionName("ORVIX.SET_NLS_PARAMETERS"), 0, setNlsParameters, false},
-        {OracleDialect::FunctionName("ORVIX.PKG_ERRO.MENSAGEM_ERRO"), 1, mensagemErro, false},
         {OracleDialect::FunctionName("ORVIX_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), 0,
          gravaInconsistencia, false},
         {OracleDialect::FunctionName("ORVIX_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"), 0,
@@ -836,10 +757,8 @@ void RegisterRoutines(sqlite3 *db)
         {"UPPER", 1, foldCase<true>, true},
         {"LOWER", 1, foldCase<false>, true},
     };
-    if (sqlite3_create_window_function(db, "SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sumStep, sumValue,
-                                       sumValue, sumInverse, nullptr)
-        != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
+    db::CheckSqlite(db, sqlite3_create_window_function(db, "SUM", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                       sumStep, sumValue, sumValue, sumInverse, nullptr));
     const auto cache = std::make_shared<RoutineCache>(db);
     {
         CacheRegistry &r = registry();
@@ -848,15 +767,24 @@ void RegisterRoutines(sqlite3 *db)
         std::erase_if(r.caches, [](const auto &entry) { return entry.second.expired(); });
         r.caches[db] = cache;
     }
-    for (const Routine &r : routines) {
+    auto add = [&](const Routine &r) {
         const int flags = SQLITE_UTF8 | (r.deterministic ? SQLITE_DETERMINISTIC : 0);
-        auto *ref = new CacheRef(cache);
-        const int rc = sqlite3_create_function_v2(
-            db, r.name.c_str(), r.args, flags, ref, r.fn, nullptr, nullptr,
-            [](void *p) { delete static_cast<CacheRef *>(p); });
-        if (rc != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-    }
+        // the engine deletes the reference when the function goes, also when registering fails
+        db::CheckSqlite(db, sqlite3_create_function_v2(db, r.name.c_str(), r.args, flags, new CacheRef(cache), r.fn,
+                                                       nullptr, nullptr,
+                                                       [](void *p) { delete static_cast<CacheRef *>(p); }));
+    };
+    for (const Routine &r : routines)
+        add(r);
+    // The window-rights routine reads USUARIO_FORMULARIO: a host database without that table
+    // stands for a host database without the routine, so the routine is there only with its
+    // table, and one that an earlier preparation registered goes once the table has gone.
+    const Routine rights{OracleDialect::FunctionName("ORVIX.PERMISSAO_FORMULARIO"), 2, permissaoFormulario, false};
+    if (hasRightsTable(db))
+        add(rights);
+    else
+        db::CheckSqlite(db, sqlite3_create_function_v2(db, rights.name.c_str(), rights.args, SQLITE_UTF8, nullptr,
+                                                       nullptr, nullptr, nullptr, nullptr));
 }
 
 void ReleaseRoutines(sqlite3 *db)
@@ -876,16 +804,9 @@ void ReleaseRoutines(sqlite3 *db)
 
 void CreateSessionTables(sqlite3 *db)
 {
-    const char *sql =
-        "CREATE TEMP TABLE IF NOT EXISTS ORVIX_SESSAO (NOME TEXT PRIMARY KEY, VALOR);"
-        "CREATE TEMP TABLE IF NOT EXISTS DUAL (DUMMY TEXT);"
-        "INSERT INTO temp.DUAL (DUMMY) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL);";
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const std::string message = err ? err : "unknown error";
-        sqlite3_free(err);
-        throw std::runtime_error(message);
-    }
+    db::ExecSqlite(db, "CREATE TEMP TABLE IF NOT EXISTS ORVIX_SESSAO (NOME TEXT PRIMARY KEY, VALOR);"
+                       "CREATE TEMP TABLE IF NOT EXISTS DUAL (DUMMY TEXT);"
+                       "INSERT INTO temp.DUAL (DUMMY) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL);");
 }
 
 } // namespace hostdb::detail

@@ -12,8 +12,10 @@ namespace hostdb::detail {
 // Dotted names of the host routines, as statements spell them.
 const std::vector<std::string> &RoutineNames();
 
-// Registers every function on the handle. Each registration brings its own cache of what the
-// routines read; the session state itself lives in the connection's TEMP table.
+// Registers the functions on the handle (the window-rights routine only where the host
+// database has its table; the error wording is ErrorRoutines'). Each registration brings its
+// own cache of what the routines read; the session state itself lives in the connection's
+// TEMP table.
 void RegisterRoutines(sqlite3 *db);
 
 // Finalises the statements the routines keep prepared on the handle, so that it can close;

@@ -290,6 +290,64 @@ private slots:
         }
     }
 
+    // A failure of the engine reaches the caller as the layer's one error, with the engine's
+    // result code (extended) and message, whichever of the host database's parts ran the
+    // statement.
+    void engineFailuresKeepTheirCode_data()
+    {
+        QTest::addColumn<QString>("through");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a key taken twice, through a query")
+            << "query" << SQLITE_CONSTRAINT_PRIMARYKEY << "UNIQUE constraint failed";
+        QTest::newRow("a row a trigger refuses, through the demo data")
+            << "demo data" << SQLITE_CONSTRAINT_TRIGGER << "empresa recusada";
+        QTest::newRow("a row a trigger refuses, through a session value")
+            << "session value" << SQLITE_CONSTRAINT_TRIGGER << "sessão recusada";
+        QTest::newRow("a row a trigger refuses, through preparing a handle for the routines")
+            << "prepare" << SQLITE_CONSTRAINT_TRIGGER << "dual recusada";
+        QTest::newRow("a file that is no database, through opening the host database")
+            << "open" << SQLITE_NOTADB << "O arquivo do banco de dados está danificado";
+    }
+    void engineFailuresKeepTheirCode()
+    {
+        QFETCH(QString, through);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        auto handle = hostdb::OpenMemoryHostDatabase();
+        exec(handle.get(), "CREATE TEMP TRIGGER RECUSA_EMPRESA BEFORE INSERT ON orvix_fis.EMPRESA "
+                           "BEGIN SELECT RAISE(ABORT, 'empresa recusada'); END;"
+                           "CREATE TEMP TRIGGER RECUSA_SESSAO BEFORE INSERT ON temp.ORVIX_SESSAO WHEN NEW.NOME = 'RECUSADA' "
+                           "BEGIN SELECT RAISE(ABORT, 'sessão recusada'); END;");
+        Session session(QStringLiteral("Falha_Base"), handle.get());
+        try {
+            if (through == QLatin1String("query")) {
+                session.run(QStringLiteral("INSERT INTO orvix.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('ORVIX', 0)"));
+            } else if (through == QLatin1String("demo data")) {
+                hostdb::DemoOptions options;
+                options.items = 10;
+                hostdb::FillDemoData(handle.get(), options);
+            } else if (through == QLatin1String("session value")) {
+                hostdb::SetSessionValue(handle.get(), QStringLiteral("RECUSADA"), 1);
+            } else if (through == QLatin1String("prepare")) {
+                exec(handle.get(), "DELETE FROM temp.DUAL; CREATE TEMP TRIGGER RECUSA_DUAL BEFORE INSERT ON DUAL "
+                                   "BEGIN SELECT RAISE(ABORT, 'dual recusada'); END;");
+                hostdb::PrepareHandle(handle.get());
+            } else {
+                const QString folder = freshFolder();
+                QFile file(hostdb::SchemaFile(folder, QStringLiteral("orvix_mat")));
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(QByteArray(4096, 'x'));
+                file.close();
+                hostdb::OpenHostDatabase(folder, QStringLiteral("orvix"));
+            }
+            QFAIL("the failure went unnoticed");
+        } catch (const db::EDatabaseError &e) {
+            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
+            QCOMPARE(e.Code(), code);
+        }
+    }
+
     void createRefusesAnExistingDatabase()
     {
         const QString folder = freshFolder();
