@@ -85,7 +85,7 @@ std::optional<TCellValue> TDBText::CellValue(const TPrintScope &scope) const
 
 void TDBCalc::Register(TLayoutRegistry &registry) const
 {
-    registry.SumsField(*this, DataField, ResetGroup);
+    registry.SumsField(*this, DataField, ResetGroup, Decimals);
 }
 
 QString TDBCalc::KeptText(const TLayoutScope &scope) const

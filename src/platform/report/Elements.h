@@ -33,8 +33,10 @@ public:
     virtual ~TLayoutRegistry() = default;
     // The element shows a field of the current row.
     virtual void ReadsField(const TElement &element, const QString &field) = 0;
-    // The element sums a field over the rows since `resetGroup` started (over all rows when none).
-    virtual void SumsField(const TElement &element, const QString &field, const TGroup *resetGroup) = 0;
+    // The element sums a field over the rows since `resetGroup` started (over all rows when none);
+    // with `decimals` from zero up, each value is rounded to them and the sum kept exact in them.
+    virtual void SumsField(const TElement &element, const QString &field, const TGroup *resetGroup,
+                           int decimals) = 0;
 };
 
 // What laying out a band for a row tells its elements.

@@ -78,7 +78,7 @@ public:
                 // a null is no value: it adds nothing, and a sum of nothing but nulls is unknown
                 if (value.isNull() || !value.isValid())
                     continue;
-                const int decimals = m_calcs[c].second->Decimals;
+                const int decimals = m_calcDecimals[c];
                 if (decimals < 0) {
                     m_sums[c] += value.toDouble();
                 } else {
@@ -149,10 +149,11 @@ private:
 
     void ReadsField(const TElement &element, const QString &field) override { m_slots[&element] = fieldSlot(field); }
 
-    void SumsField(const TElement &element, const QString &field, const TGroup *resetGroup) override
+    void SumsField(const TElement &element, const QString &field, const TGroup *resetGroup, int decimals) override
     {
         const int slot = int(m_sums.size());
         m_calcs.emplace_back(slot, resetGroup);
+        m_calcDecimals.push_back(decimals);
         m_calcSlotOf[&element] = slot;
         m_sums.push_back(0.0);
         m_summed.push_back(false);
@@ -394,6 +395,8 @@ private:
     QHash<const TElement *, int> m_slots;
     // Per sum: its slot and the group that starts it again (none for the whole report).
     std::vector<std::pair<int, const TGroup *>> m_calcs;
+    // per sum: the decimals its values are rounded to and summed exactly in, or -1
+    std::vector<int> m_calcDecimals;
     QHash<const TElement *, int> m_calcSlotOf;
     std::vector<int> m_calcFieldSlots;
     std::vector<double> m_sums;
