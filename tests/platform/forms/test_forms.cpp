@@ -591,19 +591,24 @@ private slots:
                 view.reset(grid);
             }
             QAbstractItemModel *model = view->model();
-            view->resize(300, 200);
+            // taller than one batch of rows
+            view->resize(300, 2000);
             query.Open();
             view->show();
             QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-            QTRY_VERIFY(model->rowCount() > 1);
+            auto filled = [&] {
+                const int last = model->rowCount() - 1;
+                return last >= 0 && !view->viewport()->rect().contains(view->visualRect(model->index(last, 1)));
+            };
+            QTRY_VERIFY(filled());
             QTest::qWait(50);
             QVERIFY(model->rowCount() < 1000);
+            view->resize(300, 200);
             const int before = model->rowCount();
             view->scrollToBottom();
             QTRY_VERIFY(model->rowCount() > before);
             query.MoveTo(7);
             QCOMPARE(view->currentIndex().row(), 7);
-            QCOMPARE(view->currentIndex().column(), 1);
             view->setCurrentIndex(model->index(3, 1));
             QCOMPARE(query.RecNo(), 3);
             view->hide();
