@@ -175,7 +175,9 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     Relatorio = new report::TReport(QStringLiteral("Relatorio"), this);
     Q_Relatorio.DataSource = Q_Inconsistencia.get();
     MontarRelatorio();
-    Relatorio->BeforePrint = [this](report::TReport &) { Handler(QStringLiteral("RelatorioBeforePrint"))(Relatorio); };
+    Relatorio->BeforePrint = [this, handler = Handler(QStringLiteral("RelatorioBeforePrint"))](report::TReport &) {
+        handler(Relatorio);
+    };
 
     OnCreate = Handler(QStringLiteral("FormCreate"));
     OnShow = Handler(QStringLiteral("FormShow"));

@@ -371,12 +371,12 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
     LocalizarProximo1->OnClick = Handler(QStringLiteral("LocalizarProximo1Click"));
     connect(EdtLocalizar, &QLineEdit::textEdited, this, [this] { ShowMiss(false); });
     connect(EdtLocalizar, &QLineEdit::returnPressed, this,
-            app::Guarded(this, [this] { Handler(QStringLiteral("LocalizarProximo1Click"))(EdtLocalizar); }));
+            app::Guarded(this, [this, handler = Handler(QStringLiteral("LocalizarProximo1Click"))] { handler(EdtLocalizar); }));
     // The viewer's notifications and the list's change arrive from Qt's event loop.
     connect(ppViewer1, &report::TViewer::PageChange, this,
-            app::Guarded(this, [this] { Handler(QStringLiteral("ppViewer1PageChange"))(ppViewer1); }));
+            app::Guarded(this, [this, handler = Handler(QStringLiteral("ppViewer1PageChange"))] { handler(ppViewer1); }));
     connect(ppViewer1, &report::TViewer::StatusChange, this,
-            app::Guarded(this, [this] { Handler(QStringLiteral("ppViewer1StatusChange"))(ppViewer1); }));
+            app::Guarded(this, [this, handler = Handler(QStringLiteral("ppViewer1StatusChange"))] { handler(ppViewer1); }));
     B_Estrutura->OnClick = Handler(QStringLiteral("B_EstruturaClick"));
     connect(TreeView_Outline, &QTreeWidget::itemClicked, this,
             app::Guarded(this, [this](QTreeWidgetItem *item, int) {
@@ -385,7 +385,9 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
             }));
     // Only the user's choice runs the change handler; setting the item by code does not.
     connect(AdrockComboBox1, &QComboBox::activated, this,
-            app::Guarded(this, [this](int) { Handler(QStringLiteral("AdrockComboBox1Change"))(AdrockComboBox1); }));
+            app::Guarded(this, [this, handler = Handler(QStringLiteral("AdrockComboBox1Change"))](int) {
+                handler(AdrockComboBox1);
+            }));
 }
 
 TF_Preview::~TF_Preview()

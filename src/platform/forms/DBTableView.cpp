@@ -18,8 +18,6 @@ namespace forms {
 
 namespace {
 
-constexpr int kFetchBatch = 64;
-
 // Draws each cell with the colours the view's cell-drawing event picks.
 class TCellDelegate : public QStyledItemDelegate {
 public:
@@ -121,35 +119,16 @@ void TCellCanvas::FillRect(const QRect &rect) const
 
 // ---- TDBTableModel ----
 
-TDBTableModel::TDBTableModel(TDBTableView *view) : QAbstractTableModel(view), m_view(view)
+// The view is still being built here: the model only keeps it and takes it as parent later.
+TDBTableModel::TDBTableModel(TDBTableView *view) : m_view(view)
 {
 }
 
-void TDBTableModel::SetDataSource(TDataSource *source)
-{
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (source)
-        connect(source, &TDataSource::dataChanged, this, &TDBTableModel::sync);
-    beginResetModel();
-    m_active = false;
-    m_rows = 0;
-    bindFields();
-    endResetModel();
-    sync();
-}
-
-db::TQuery *TDBTableModel::Query() const
-{
-    return m_source ? m_source->DataSet() : nullptr;
-}
-
-void TDBTableModel::bindFields()
+void TDBTableModel::BindResult()
 {
     db::TQuery *q = Query();
     m_fields.assign(static_cast<size_t>(m_view->ColumnCount()), -1);
-    if (!q || !m_active)
+    if (!q || !ResultActive())
         return;
     for (int c = 0; c < m_view->ColumnCount(); ++c) {
         const QString name = m_view->Columns(c)->FieldName();
@@ -167,49 +146,15 @@ void TDBTableModel::ColumnsChanged()
 {
     if (m_fields.size() != static_cast<size_t>(m_view->ColumnCount())) {
         beginResetModel();
-        bindFields();
+        BindResult();
         endResetModel();
         return;
     }
-    bindFields();
-    if (m_rows > 0 && !m_fields.empty())
-        emit dataChanged(index(0, 0), index(m_rows - 1, static_cast<int>(m_fields.size()) - 1));
+    BindResult();
+    if (rowCount() > 0 && !m_fields.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, static_cast<int>(m_fields.size()) - 1));
     if (!m_fields.empty())
         emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(m_fields.size()) - 1);
-}
-
-void TDBTableModel::sync()
-{
-    if (m_syncing)
-        return;
-    m_syncing = true;
-    db::TQuery *q = Query();
-    const bool active = q && q->Active();
-    const int rows = active ? q->FetchedCount() : 0;
-    const QStringList names = active ? q->FieldNames() : QStringList();
-    if (active != m_active || names != m_fieldNames || rows < m_rows) {
-        beginResetModel();
-        m_active = active;
-        m_fieldNames = names;
-        m_rows = rows;
-        bindFields();
-        endResetModel();
-        emit resultReset();
-    } else {
-        if (rows > m_rows) {
-            beginInsertRows(QModelIndex(), m_rows, rows - 1);
-            m_rows = rows;
-            endInsertRows();
-        }
-        if (m_rows > 0 && !m_fields.empty())
-            emit dataChanged(index(0, 0), index(m_rows - 1, static_cast<int>(m_fields.size()) - 1));
-    }
-    m_syncing = false;
-}
-
-int TDBTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
 }
 
 int TDBTableModel::columnCount(const QModelIndex &parent) const
@@ -219,7 +164,7 @@ int TDBTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant TDBTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows || index.column() >= columnCount())
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     const TDBTableColumn *column = m_view->Columns(index.column());
     if (column->CheckBox()) {
@@ -275,26 +220,11 @@ QVariant TDBTableModel::headerData(int section, Qt::Orientation orientation, int
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-bool TDBTableModel::canFetchMore(const QModelIndex &parent) const
-{
-    db::TQuery *q = Query();
-    return !parent.isValid() && q && q->Active() && !q->AllFetched();
-}
-
-void TDBTableModel::fetchMore(const QModelIndex &parent)
-{
-    db::TQuery *q = Query();
-    if (parent.isValid() || !q)
-        return;
-    app::Guard(m_view, [q] { q->FetchMore(kFetchBatch); });
-    sync();
-}
-
 // ---- TDBTableView ----
 
-TDBTableView::TDBTableView(QWidget *parent) : QTableView(parent), m_model(new TDBTableModel(this))
+TDBTableView::TDBTableView(QWidget *parent)
+    : TQueryView(parent, new TDBTableModel(this)), m_model(static_cast<TDBTableModel *>(model()))
 {
-    setModel(m_model);
     setItemDelegate(new TCellDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -309,40 +239,15 @@ TDBTableView::TDBTableView(QWidget *parent) : QTableView(parent), m_model(new TD
     connect(m_model, &TDBTableModel::modelReset, this, &TDBTableView::applyWidths);
     connect(m_model, &TDBTableModel::modelReset, this, &TDBTableView::scheduleFit);
     connect(m_model, &TDBTableModel::rowsInserted, this, &TDBTableView::scheduleFit);
-    // The view's focused row is the query's current row.
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                db::TQuery *q = m_model->Query();
-                if (!q || !current.isValid() || m_moving)
-                    return;
-                m_moving = true;
-                app::Guard(this, [&] { q->MoveTo(current.row()); });
-                m_moving = false;
-            });
 }
 
-void TDBTableView::SetDataSource(TDataSource *source)
+int TDBTableView::ColumnToFollow() const
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    m_model->SetDataSource(source);
-    if (!source)
-        return;
-    connect(source, &TDataSource::dataChanged, this, [this] {
-        db::TQuery *q = m_model->Query();
-        if (!q || !q->Active() || m_moving || q->RecNo() < 0 || q->RecNo() >= m_model->rowCount())
-            return;
-        const QModelIndex current = currentIndex();
-        if (current.isValid() && current.row() == q->RecNo())
-            return;
-        int column = current.isValid() ? current.column() : 0;
-        while (column < ColumnCount() - 1 && isColumnHidden(column))
-            ++column;
-        m_moving = true;
-        setCurrentIndex(m_model->index(q->RecNo(), column));
-        m_moving = false;
-    });
+    const QModelIndex current = currentIndex();
+    int column = current.isValid() ? current.column() : 0;
+    while (column < ColumnCount() - 1 && isColumnHidden(column))
+        ++column;
+    return column;
 }
 
 TDBTableColumn *TDBTableView::CreateColumn(const QString &name)

@@ -10,8 +10,8 @@
 
 #include "Forms.h"
 #include "Grids.h"
+#include "QueryModel.h"
 
-#include <QAbstractTableModel>
 #include <QColor>
 #include <QPointer>
 #include <QRect>
@@ -86,48 +86,34 @@ struct TCellViewInfo {
 using TCustomDrawCellEvent =
     std::function<void(TDBTableView *sender, TCellCanvas &canvas, const TCellViewInfo &info, bool &done)>;
 
-class TDBTableModel : public QAbstractTableModel {
+// The view's model: a column per view column, each showing the field it names.
+class TDBTableModel : public TQueryRowsModel {
     Q_OBJECT
 public:
     explicit TDBTableModel(TDBTableView *view);
-    void SetDataSource(TDataSource *source);
-    db::TQuery *Query() const;
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    bool canFetchMore(const QModelIndex &parent) const override;
-    void fetchMore(const QModelIndex &parent) override;
 
     // Query field of a view column, -1 when it has none.
     int FieldIndex(int column) const;
     void ColumnsChanged();
 
-signals:
-    void resultReset();
+protected:
+    void BindResult() override;
 
 private:
-    void sync();
-    void bindFields();
-
     TDBTableView *m_view;
-    QPointer<TDataSource> m_source;
-    bool m_active = false;
-    int m_rows = 0;
-    QStringList m_fieldNames;
     std::vector<int> m_fields;
-    bool m_syncing = false;
 };
 
-class TDBTableView : public QTableView {
+class TDBTableView : public TQueryView {
     Q_OBJECT
 public:
     explicit TDBTableView(QWidget *parent = nullptr);
 
-    void SetDataSource(TDataSource *source);
-    TDataSource *DataSource() const { return m_source; }
     TDBTableModel *Model() const { return m_model; }
 
     TDBTableColumn *CreateColumn(const QString &name);
@@ -158,6 +144,7 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    int ColumnToFollow() const override;
 
 private:
     friend class TDBTableColumn;
@@ -167,12 +154,10 @@ private:
     void scheduleFit();
 
     TDBTableModel *m_model;
-    QPointer<TDataSource> m_source;
     std::vector<TDBTableColumn *> m_columns;
     bool m_autoWidth = true;
     bool m_fitToContent = false;
     bool m_fitPending = false;
-    bool m_moving = false;
 };
 
 } // namespace forms

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <stdexcept>
+
 #include <utility>
 
 namespace forms {
@@ -210,6 +212,8 @@ void TForm::AfterConstruction()
 {
     if (m_created)
         return;
+    // a missing handler fails here, while the window is built, and not when a user clicks
+    CheckHandlers();
     m_created = true;
     if (OnCreate)
         OnCreate(this);
@@ -239,11 +243,25 @@ void TForm::RegisterHandler(const QString &name, TNotifyEvent handler)
 
 bool TForm::HasHandler(const QString &name) const
 {
-    return m_handlers.count(name) != 0;
+    const auto it = m_handlers.find(name);
+    return it != m_handlers.end() && it->second;
+}
+
+void TForm::CheckHandlers() const
+{
+    for (const QString &name : m_boundHandlers) {
+        if (HasHandler(name))
+            continue;
+        const QString form = objectName().isEmpty() ? QString::fromLatin1(metaObject()->className()) : objectName();
+        throw std::logic_error(QStringLiteral("form %1 binds the handler %2, which is not registered")
+                                   .arg(form, name)
+                                   .toStdString());
+    }
 }
 
 TNotifyEvent TForm::Handler(const QString &name)
 {
+    m_boundHandlers.insert(name);
     return [this, name](QObject *sender) {
         auto it = m_handlers.find(name);
         if (it == m_handlers.end() || !it->second)

@@ -15,6 +15,8 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 namespace forms {
@@ -65,8 +67,9 @@ public:
     explicit TForm(QWidget *owner = nullptr);
     ~TForm() override;
 
-    // Runs the create event once, after the most derived constructor has laid out the window.
-    // CreateForm calls it; showing the window calls it too if nobody did.
+    // Checks the bound handlers and runs the create event once, after the most derived
+    // constructor has laid out the window. CreateForm calls it; showing the window calls it
+    // too if nobody did.
     void AfterConstruction();
     // Runs the destroy event while the whole window still exists; Free calls it first.
     void BeforeDestruction();
@@ -86,10 +89,14 @@ public:
     // Handlers by name: each class of the hierarchy registers its handlers in its constructor;
     // a derived class registering the same name (or overriding the virtual that the base
     // registered) takes the base's place. Handler(name) resolves at every call, so a layout
-    // bound in a base constructor reaches the most derived window's handler.
+    // bound in a base constructor reaches the most derived window's handler. Every name the
+    // layout binds must be registered once the window is built: AfterConstruction checks it.
     void RegisterHandler(const QString &name, TNotifyEvent handler);
     TNotifyEvent Handler(const QString &name);
     bool HasHandler(const QString &name) const;
+    // Throws std::logic_error naming the window and the first name bound by Handler that no
+    // class of the window registered.
+    void CheckHandlers() const;
 
     // Showing. A modal result set while the window is being shown (by its show event) ends
     // the modal showing at once, before any event loop runs.
@@ -150,6 +157,7 @@ private:
     bool previewKey(QWidget *target, QKeyEvent *event);
 
     std::map<QString, TNotifyEvent> m_handlers;
+    std::set<QString> m_boundHandlers;
     bool m_created = false;
     bool m_destroying = false;
     bool m_shownOnce = false;
@@ -167,13 +175,14 @@ private:
     std::exception_ptr m_leaveError;
 };
 
-// Creates a form, lets its constructors lay it out, then runs its create event.
+// Creates a form, lets its constructors lay it out, then checks its handlers and runs its
+// create event; a form that fails there is freed before the error goes on.
 template <class T, class... Args>
 T *CreateForm(Args &&...args)
 {
-    auto *form = new T(std::forward<Args>(args)...);
+    std::unique_ptr<T> form(new T(std::forward<Args>(args)...));
     form->AfterConstruction();
-    return form;
+    return form.release();
 }
 
 // Runs the destroy event and deletes the form now.

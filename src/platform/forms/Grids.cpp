@@ -44,73 +44,19 @@ void TDataSource::DataChanged()
 
 // ---- TQueryModel ----
 
-namespace {
-constexpr int kFetchBatch = 64;
-}
-
-TQueryModel::TQueryModel(QObject *parent) : QAbstractTableModel(parent)
+TQueryModel::TQueryModel(QObject *parent) : TQueryRowsModel(parent)
 {
-}
-
-void TQueryModel::SetDataSource(TDataSource *source)
-{
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (source)
-        connect(source, &TDataSource::dataChanged, this, &TQueryModel::sync);
-    beginResetModel();
-    m_active = false;
-    m_rows = m_columns = 0;
-    endResetModel();
-    sync();
-}
-
-db::TQuery *TQueryModel::Query() const
-{
-    return m_source ? m_source->DataSet() : nullptr;
-}
-
-void TQueryModel::sync()
-{
-    if (m_syncing)
-        return;
-    m_syncing = true;
-    db::TQuery *q = Query();
-    const bool active = q && q->Active();
-    const int columns = active ? q->FieldCount() : 0;
-    const int rows = active ? q->FetchedCount() : 0;
-    if (active != m_active || columns != m_columns || rows < m_rows) {
-        beginResetModel();
-        m_active = active;
-        m_columns = columns;
-        m_rows = rows;
-        endResetModel();
-        emit resultReset();
-    } else if (rows > m_rows) {
-        beginInsertRows(QModelIndex(), m_rows, rows - 1);
-        m_rows = rows;
-        endInsertRows();
-    } else if (rows > 0 && columns > 0) {
-        emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
-    }
-    m_syncing = false;
-}
-
-int TQueryModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
 }
 
 int TQueryModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_columns;
+    return parent.isValid() ? 0 : static_cast<int>(ResultFields().size());
 }
 
 QVariant TQueryModel::data(const QModelIndex &index, int role) const
 {
     db::TQuery *q = Query();
-    if (!q || !index.isValid() || index.row() >= m_rows || index.column() >= m_columns)
+    if (!q || !index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return QVariant();
     if (role == Qt::DisplayRole)
         return DisplayText(q->ValueAt(index.row(), index.column()),
@@ -149,41 +95,25 @@ QString TQueryModel::DisplayText(const QVariant &value, int fieldType)
 
 void TQueryModel::IndicatorMoved()
 {
-    if (m_indicator && m_rows > 0)
-        emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+    if (m_indicator && rowCount() > 0)
+        emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
 }
 
 QVariant TQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     db::TQuery *q = Query();
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && q && section < m_columns)
-        return q->FieldNames().value(section);
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section < columnCount())
+        return ResultFields().value(section);
     if (orientation == Qt::Vertical && role == Qt::DisplayRole)
         return m_indicator && q && section == q->RecNo() ? QString(QChar(0x25B6)) : QString();
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-bool TQueryModel::canFetchMore(const QModelIndex &parent) const
-{
-    db::TQuery *q = Query();
-    return !parent.isValid() && q && q->Active() && !q->AllFetched();
-}
-
-void TQueryModel::fetchMore(const QModelIndex &parent)
-{
-    db::TQuery *q = Query();
-    if (parent.isValid() || !q)
-        return;
-    // A failing fetch must not cross the view's event handling.
-    app::Guard(m_source, [q] { q->FetchMore(kFetchBatch); });
-    sync();
-}
-
 // ---- TDBGrid ----
 
-TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new TQueryModel(this))
+TDBGrid::TDBGrid(QWidget *parent)
+    : TQueryView(parent, new TQueryModel), m_model(static_cast<TQueryModel *>(model()))
 {
-    setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -199,17 +129,6 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new TQueryModel(
             app::Guard(this, [&] { OnTitleClick(column); });
     });
     connect(m_model, &TQueryModel::resultReset, this, &TDBGrid::applyHiddenFields);
-    // The grid's current row is the query's current row.
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                db::TQuery *q = m_model->Query();
-                if (!q || !current.isValid() || m_moving)
-                    return;
-                m_moving = true;
-                app::Guard(this, [&] { q->MoveTo(current.row()); });
-                m_moving = false;
-                m_model->IndicatorMoved();
-            });
     connect(selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
@@ -217,24 +136,14 @@ TDBGrid::TDBGrid(QWidget *parent) : QTableView(parent), m_model(new TQueryModel(
             });
 }
 
-void TDBGrid::SetDataSource(TDataSource *source)
+int TDBGrid::ColumnToFollow() const
 {
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    m_model->SetDataSource(source);
-    if (source) {
-        connect(source, &TDataSource::dataChanged, this, [this] {
-            db::TQuery *q = m_model->Query();
-            if (!q || !q->Active() || m_moving || q->RecNo() < 0 || q->RecNo() >= m_model->rowCount())
-                return;
-            const int column = std::max(0, SelectedIndex());
-            m_moving = true;
-            setCurrentIndex(m_model->index(q->RecNo(), std::min(column, ColumnCount() - 1)));
-            m_moving = false;
-            m_model->IndicatorMoved();
-        });
-    }
+    return std::min(std::max(0, SelectedIndex()), ColumnCount() - 1);
+}
+
+void TDBGrid::RowFollowed()
+{
+    m_model->IndicatorMoved();
 }
 
 void TDBGrid::SetIndicator(bool on)
@@ -277,43 +186,6 @@ void TDBGrid::applyHiddenFields()
         });
         setColumnHidden(column, hidden);
     }
-}
-
-void TDBGrid::updateGeometries()
-{
-    QTableView::updateGeometries();
-    queueFetch();
-}
-
-void TDBGrid::verticalScrollbarValueChanged(int value)
-{
-    QTableView::verticalScrollbarValueChanged(value);
-    queueFetch();
-}
-
-void TDBGrid::queueFetch()
-{
-    if (m_fetchQueued)
-        return;
-    m_fetchQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_fetchQueued = false;
-        fetchWhileVisible();
-    }, Qt::QueuedConnection);
-}
-
-void TDBGrid::fetchWhileVisible()
-{
-    if (!isVisible() || !m_model->canFetchMore(QModelIndex()))
-        return;
-    int column = 0;
-    while (column < m_model->columnCount() && isColumnHidden(column))
-        ++column;
-    if (column >= m_model->columnCount())
-        return;
-    const int last = m_model->rowCount() - 1;
-    if (last < 0 || viewport()->rect().intersects(visualRect(m_model->index(last, column))))
-        m_model->fetchMore(QModelIndex()); // the rows it brings lay the view out again
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent *e)

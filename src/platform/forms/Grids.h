@@ -5,11 +5,10 @@
 // another family.
 
 #include "Forms.h"
+#include "QueryModel.h"
 
-#include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
-#include <QTableView>
 #include <QTableWidget>
 
 #include <functional>
@@ -39,19 +38,14 @@ private:
     db::TQuery *m_dataSet = nullptr;
 };
 
-// Rows and columns of a query as an item model; rows come from the engine on demand.
-class TQueryModel : public QAbstractTableModel {
+// The data grid's model: a column per field of the query's result.
+class TQueryModel : public TQueryRowsModel {
     Q_OBJECT
 public:
     explicit TQueryModel(QObject *parent = nullptr);
-    void SetDataSource(TDataSource *source);
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    bool canFetchMore(const QModelIndex &parent) const override;
-    void fetchMore(const QModelIndex &parent) override;
-    db::TQuery *Query() const;
     // Shows the row indicator in the vertical header, at the query's current row.
     void SetIndicator(bool on) { m_indicator = on; }
     void IndicatorMoved();
@@ -59,22 +53,12 @@ public:
     // format, numbers with the module's decimal separator, the rest as it is.
     static QString DisplayText(const QVariant &value, int fieldType);
 
-signals:
-    // After the model took a new result (reopen, other columns): columns are new.
-    void resultReset();
-
 private:
-    void sync();
     bool m_indicator = false;
-    QPointer<TDataSource> m_source;
-    bool m_active = false;
-    int m_rows = 0;
-    int m_columns = 0;
-    bool m_syncing = false;
 };
 
 // The data grid family: subclass it for a specialised data grid and it still counts as one.
-class TDBGrid : public QTableView {
+class TDBGrid : public TQueryView {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget *parent = nullptr);
@@ -97,8 +81,6 @@ public:
     bool ColumnVisible(int column) const { return !isColumnHidden(column); }
     // The field name of a column (empty when out of range).
     QString FieldName(int column) const;
-    void SetDataSource(TDataSource *source);
-    TDataSource *DataSource() const { return m_source; }
     // Index of the selected column, from 0.
     int SelectedIndex() const;
     void SetSelectedIndex(int column);
@@ -109,20 +91,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void updateGeometries() override;
-    void verticalScrollbarValueChanged(int value) override;
+    int ColumnToFollow() const override;
+    void RowFollowed() override;
 
 private:
     void applyHiddenFields();
-    // Fetches more rows while the last fetched row is in view. The view's own check looks at
-    // the first column only, so a hidden first column would stop the fetching.
-    void fetchWhileVisible();
-    void queueFetch();
-    bool m_fetchQueued = false;
     TQueryModel *m_model;
-    QPointer<TDataSource> m_source;
     QStringList m_hiddenFields;
-    bool m_moving = false;
     int m_selectedColumn = 0;
 };
 

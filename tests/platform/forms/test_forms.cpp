@@ -2,6 +2,7 @@
 // preview, context-menu shortcuts, modal results, focus moves by code and the data grid.
 
 #include "platform/forms/Controls.h"
+#include "platform/forms/DBTableView.h"
 #include "platform/forms/Forms.h"
 #include "platform/forms/Grids.h"
 
@@ -550,6 +551,105 @@ private slots:
             database.SetHandle(nullptr);
         }
         sqlite3_close(handle);
+    }
+
+    // Both grids over one query: shown with their first column hidden they fill the view and
+    // fetch no more, scrolling down fetches on, and the current row is the query's both ways.
+    void gridsFetchWhatTheyShowAndFollowTheCurrentRow_data()
+    {
+        QTest::addColumn<bool>("tableView");
+        QTest::newRow("data grid") << false;
+        QTest::newRow("table view") << true;
+    }
+    void gridsFetchWhatTheyShowAndFollowTheCurrentRow()
+    {
+        QFETCH(bool, tableView);
+        sqlite3 *handle = nullptr;
+        sqlite3_open(":memory:", &handle);
+        {
+            db::TDatabase database;
+            database.SetDriverName(QStringLiteral("PLAIN"));
+            database.SetDatabaseName(QStringLiteral("Grid_Base"));
+            database.SetHandle(handle);
+            db::TQuery query(QStringLiteral("Grid_Base"));
+            query.SQL << QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000)")
+                      << QStringLiteral("select i, i * 2 as dobro from n");
+            forms::TDataSource source;
+            source.SetDataSet(&query);
+            std::unique_ptr<QTableView> view;
+            if (tableView) {
+                auto *table = new forms::TDBTableView;
+                table->CreateColumn(QStringLiteral("ColI"))->SetFieldName(QStringLiteral("I"));
+                table->CreateColumn(QStringLiteral("ColDobro"))->SetFieldName(QStringLiteral("DOBRO"));
+                table->Columns(0)->SetVisible(false);
+                table->SetDataSource(&source);
+                view.reset(table);
+            } else {
+                auto *grid = new forms::TDBGrid;
+                grid->SetFieldVisible(QStringLiteral("i"), false);
+                grid->SetDataSource(&source);
+                view.reset(grid);
+            }
+            QAbstractItemModel *model = view->model();
+            // taller than one batch of rows
+            view->resize(300, 2000);
+            query.Open();
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+            auto filled = [&] {
+                const int last = model->rowCount() - 1;
+                return last >= 0 && !view->viewport()->rect().contains(view->visualRect(model->index(last, 1)));
+            };
+            QTRY_VERIFY(filled());
+            QTest::qWait(50);
+            QVERIFY(model->rowCount() < 1000);
+            view->resize(300, 200);
+            const int before = model->rowCount();
+            view->scrollToBottom();
+            QTRY_VERIFY(model->rowCount() > before);
+            query.MoveTo(7);
+            QCOMPARE(view->currentIndex().row(), 7);
+            view->setCurrentIndex(model->index(3, 1));
+            QCOMPARE(query.RecNo(), 3);
+            view->hide();
+            query.Close();
+            QCOMPARE(model->rowCount(), 0);
+            database.SetHandle(nullptr);
+        }
+        sqlite3_close(handle);
+    }
+
+    // A layout that binds a name no class of the window registered fails while the window is
+    // built: the create event does not run and the window is freed.
+    void unregisteredHandlerFailsWhenTheFormIsBuilt_data()
+    {
+        QTest::addColumn<bool>("registeredEmpty");
+        QTest::newRow("never registered") << false;
+        QTest::newRow("registered without a callable") << true;
+    }
+    void unregisteredHandlerFailsWhenTheFormIsBuilt()
+    {
+        QFETCH(bool, registeredEmpty);
+        struct Window : forms::TForm {
+            Window(bool &created, bool registeredEmpty)
+            {
+                setObjectName(QStringLiteral("F_Janela"));
+                RegisterHandler(QStringLiteral("FormCreate"), [&created](QObject *) { created = true; });
+                if (registeredEmpty)
+                    RegisterHandler(QStringLiteral("FormShow"), nullptr);
+                OnCreate = Handler(QStringLiteral("FormCreate"));
+                OnShow = Handler(QStringLiteral("FormShow"));
+            }
+        };
+        bool created = false;
+        QString error;
+        try {
+            forms::CreateForm<Window>(created, registeredEmpty);
+        } catch (const std::logic_error &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(error, QStringLiteral("form F_Janela binds the handler FormShow, which is not registered"));
+        QVERIFY(!created);
     }
 
     void dockedControlsFillTheirParent()
