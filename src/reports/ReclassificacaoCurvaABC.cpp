@@ -70,7 +70,7 @@ std::vector<TValorFornecedor> ValoresDoRanking(const std::vector<TLinhaCurva> &l
         valores[i].Codigo = linhas[i].Codigo;
         valores[i].RazaoSocial = linhas[i].RazaoSocial;
         if (linhas[i].Total)
-            valores[i].Centavos = CentavosDoValor(*linhas[i].Total);
+            valores[i].Centavos = Centavos(*linhas[i].Total);
     }
     return valores;
 }

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <cmath>
 #include <optional>
 
 struct TValorFornecedor {
@@ -13,9 +12,3 @@ struct TValorFornecedor {
     QString RazaoSocial;
     std::optional<qint64> Centavos;
 };
-
-// A value as the ranking delivers it (rounded to cents by the statement) in exact cents.
-inline qint64 CentavosDoValor(double valor)
-{
-    return std::llround(valor * 100.0);
-}

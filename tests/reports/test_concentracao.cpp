@@ -3,6 +3,7 @@
 // by hand for the rows of the table.
 
 #include "reports/ConcentracaoCurvaABC.h"
+#include "reports/CurvaABCRanking.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -19,7 +20,7 @@ std::vector<TValorFornecedor> fornecedores(const QStringList &valores)
         TValorFornecedor f;
         f.Codigo = QString::number(out.size() + 1);
         if (v != QLatin1String("-"))
-            f.Centavos = CentavosDoValor(v.toDouble());
+            f.Centavos = Centavos(v.toDouble());
         out.push_back(f);
     }
     return out;

@@ -3,7 +3,6 @@
 // the letter, on hand-made rows and on random host databases run through the statement.
 
 #include "reports/ReclassificacaoCurvaABC.h"
-#include "reports/U_RCurvaABC_Fornecedor.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -30,7 +29,7 @@ std::vector<TValorFornecedor> fornecedores(const QStringList &valores)
         TValorFornecedor f;
         f.Codigo = QString::number(out.size() + 1);
         if (v != QLatin1String("-"))
-            f.Centavos = CentavosDoValor(v.toDouble());
+            f.Centavos = Centavos(v.toDouble());
         out.push_back(f);
     }
     return out;
@@ -70,17 +69,18 @@ public:
         }
     }
 
-    // Opens the ranking with the parameters bound as the report window binds them, and reads it.
+    // Opens the ranking with the parameters bound as every run binds them, and reads it.
     std::vector<Linha> ranking(double a, double b, int company, const QDate &from, const QDate &to)
     {
         db::TQuery q;
         q.SQL = SqlRelatorio();
-        q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(company);
-        q.ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(from);
-        q.ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(to);
-        q.ParamByName(QStringLiteral("A")).SetAsFloat(a);
-        q.ParamByName(QStringLiteral("B")).SetAsFloat(b);
-        q.ParamByName(QStringLiteral("CONSIDERAR_REDE")).SetAsFloat(0);
+        TParametrosCurva parametros;
+        parametros.Empresa = company;
+        parametros.DataInicial = from;
+        parametros.DataFinal = to;
+        parametros.CurvaA = a;
+        parametros.CurvaB = b;
+        BindRanking(q, parametros);
         q.Open();
         auto milesimos = [&q](const char *campo) -> std::optional<qint64> {
             const db::TField f = q.FieldByName(QLatin1String(campo));
@@ -92,7 +92,7 @@ public:
             l.fornecedor.Codigo = q.FieldByName(QStringLiteral("CODIGO_FORNECEDOR")).AsString();
             const db::TField total = q.FieldByName(QStringLiteral("TOTAL_FORNECEDOR"));
             if (!total.IsNull())
-                l.fornecedor.Centavos = CentavosDoValor(total.AsFloat());
+                l.fornecedor.Centavos = Centavos(total.AsFloat());
             l.part = milesimos("PART");
             l.curva = milesimos("CURVA");
             l.abc = q.FieldByName(QStringLiteral("ABC")).AsString();

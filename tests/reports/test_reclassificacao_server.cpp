@@ -6,7 +6,6 @@
 #include "PgServer.h"
 
 #include "reports/ReclassificacaoCurvaABC.h"
-#include "reports/U_RCurvaABC_Fornecedor.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/OdbcConnection.h"
@@ -94,12 +93,13 @@ private slots:
                 std::swap(a, b);
             db::TQuery q(QStringLiteral("Servidor"));
             q.SQL = SqlRelatorio();
-            q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(0);
-            q.ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(QDate(2025, 1, 1));
-            q.ParamByName(QStringLiteral("DATA_FINAL")).SetAsDate(QDate(2025, 12, 31));
-            q.ParamByName(QStringLiteral("A")).SetAsFloat(a);
-            q.ParamByName(QStringLiteral("B")).SetAsFloat(b);
-            q.ParamByName(QStringLiteral("CONSIDERAR_REDE")).SetAsFloat(0);
+            TParametrosCurva parametros;
+            parametros.Empresa = 0;
+            parametros.DataInicial = QDate(2025, 1, 1);
+            parametros.DataFinal = QDate(2025, 12, 31);
+            parametros.CurvaA = a;
+            parametros.CurvaB = b;
+            BindRanking(q, parametros);
             q.Open();
             std::vector<TValorFornecedor> valores;
             QStringList doStatement;
@@ -108,7 +108,7 @@ private slots:
                 f.Codigo = q.FieldByName(QStringLiteral("CODIGO_FORNECEDOR")).AsString();
                 const db::TField total = q.FieldByName(QStringLiteral("TOTAL_FORNECEDOR"));
                 if (!total.IsNull())
-                    f.Centavos = CentavosDoValor(total.AsFloat());
+                    f.Centavos = Centavos(total.AsFloat());
                 valores.push_back(f);
                 doStatement << f.Codigo + QLatin1Char(' ') + milesimos(q.FieldByName(QStringLiteral("PART")))
                                    + QLatin1Char(' ') + milesimos(q.FieldByName(QStringLiteral("CURVA")))
