@@ -28,9 +28,9 @@ Int128 arredondarRazao(Int128 num, Int128 den, int casas)
     return 2 * r >= den ? q + 1 : q;
 }
 
-QString percentualDecimos(qint64 decimos)
+QString percentualDecimos(qint64 decimos, const QLocale &locale)
 {
-    return QLocale().toString(double(decimos) / 10.0, 'f', 1) + QStringLiteral(" %");
+    return locale.toString(double(decimos) / 10.0, 'f', 1) + QStringLiteral(" %");
 }
 
 } // namespace
@@ -89,14 +89,14 @@ TConcentracao Concentracao(const std::vector<TValorFornecedor> &fornecedores)
     return c;
 }
 
-QString FraseConcentracao80(const TConcentracao &concentracao)
+QString FraseConcentracao80(const TConcentracao &concentracao, const QLocale &locale)
 {
     if (!concentracao.Fornecedores80 || !concentracao.PctFornecedores80)
         return QString();
     const int n = *concentracao.Fornecedores80;
     return QStringLiteral("%1 %2 (%3) %4 80 % do valor")
-        .arg(QLocale().toString(n), n == 1 ? QStringLiteral("fornecedor") : QStringLiteral("fornecedores"),
-             percentualDecimos(*concentracao.PctFornecedores80),
+        .arg(locale.toString(n), n == 1 ? QStringLiteral("fornecedor") : QStringLiteral("fornecedores"),
+             percentualDecimos(*concentracao.PctFornecedores80, locale),
              n == 1 ? QStringLiteral("concentra") : QStringLiteral("concentram"));
 }
 
@@ -109,17 +109,17 @@ QString LeituraHhi(qint64 hhi)
     return QStringLiteral("altamente concentrado");
 }
 
-QString FraseHhi(const TConcentracao &concentracao)
+QString FraseHhi(const TConcentracao &concentracao, const QLocale &locale)
 {
     if (!concentracao.Hhi)
         return QString();
     return QStringLiteral("Índice Herfindahl–Hirschman: %1 (%2)")
-        .arg(QLocale().toString(*concentracao.Hhi), LeituraHhi(*concentracao.Hhi));
+        .arg(locale.toString(*concentracao.Hhi), LeituraHhi(*concentracao.Hhi));
 }
 
-QString FraseGini(const TConcentracao &concentracao)
+QString FraseGini(const TConcentracao &concentracao, const QLocale &locale)
 {
     if (!concentracao.Gini)
         return QString();
-    return QStringLiteral("Coeficiente de Gini: %1").arg(QLocale().toString(double(*concentracao.Gini) / 1000.0, 'f', 3));
+    return QStringLiteral("Coeficiente de Gini: %1").arg(locale.toString(double(*concentracao.Gini) / 1000.0, 'f', 3));
 }

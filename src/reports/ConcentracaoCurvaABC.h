@@ -12,6 +12,7 @@
 
 #include "ValorFornecedor.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -35,12 +36,12 @@ struct TConcentracao {
 TConcentracao Concentracao(const std::vector<TValorFornecedor> &fornecedores);
 
 // "12 fornecedores (12,5 %) concentram 80 % do valor"; empty without the figure. Numbers in
-// the user's format.
-QString FraseConcentracao80(const TConcentracao &concentracao);
+// the locale's format (the user's by default).
+QString FraseConcentracao80(const TConcentracao &concentracao, const QLocale &locale = QLocale());
 // The index's usual reading: below 1 500 "não concentrado", from 1 500 to 2 500
 // "moderadamente concentrado", above 2 500 "altamente concentrado".
 QString LeituraHhi(qint64 hhi);
 // "Índice Herfindahl–Hirschman: 2.345 (moderadamente concentrado)"; empty without the index.
-QString FraseHhi(const TConcentracao &concentracao);
+QString FraseHhi(const TConcentracao &concentracao, const QLocale &locale = QLocale());
 // "Coeficiente de Gini: 0,423"; empty without the coefficient.
-QString FraseGini(const TConcentracao &concentracao);
+QString FraseGini(const TConcentracao &concentracao, const QLocale &locale = QLocale());

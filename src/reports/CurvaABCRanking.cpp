@@ -244,6 +244,18 @@ double Reais(qint64 centavos)
     return double(centavos) / 100.0;
 }
 
+std::vector<TValorFornecedor> ValoresDoRanking(const std::vector<TLinhaCurva> &linhas)
+{
+    std::vector<TValorFornecedor> valores(linhas.size());
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        valores[i].Codigo = linhas[i].Codigo;
+        valores[i].RazaoSocial = linhas[i].RazaoSocial;
+        if (linhas[i].Total)
+            valores[i].Centavos = Centavos(*linhas[i].Total);
+    }
+    return valores;
+}
+
 // ---- Sums per class ----
 
 namespace {

@@ -4,6 +4,8 @@
 // lookup, the checks with their messages, the rows and their sums per class. The report window,
 // the printed report, the command-line tool and the tests all go through it.
 
+#include "ValorFornecedor.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -104,6 +106,10 @@ std::vector<TLinhaCurva> ExecutarRanking(const TParametrosCurva &parametros);
 // that it is the sum of the amounts as printed.
 qint64 Centavos(double valor);
 double Reais(qint64 centavos);
+
+// The suppliers of rows read from the ranking, in their order, with their values in cents (the
+// input of the curve's analyses).
+std::vector<TValorFornecedor> ValoresDoRanking(const std::vector<TLinhaCurva> &linhas);
 
 // ---- Sums per class ----
 

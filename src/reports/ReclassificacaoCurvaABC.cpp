@@ -63,18 +63,6 @@ TClasseABC classe(qint64 curvaMilionesimos, const std::optional<qint64> &a, cons
 
 } // namespace
 
-std::vector<TValorFornecedor> ValoresDoRanking(const std::vector<TLinhaCurva> &linhas)
-{
-    std::vector<TValorFornecedor> valores(linhas.size());
-    for (size_t i = 0; i < linhas.size(); ++i) {
-        valores[i].Codigo = linhas[i].Codigo;
-        valores[i].RazaoSocial = linhas[i].RazaoSocial;
-        if (linhas[i].Total)
-            valores[i].Centavos = Centavos(*linhas[i].Total);
-    }
-    return valores;
-}
-
 std::vector<TParticipacaoFornecedor> Participacoes(const std::vector<TValorFornecedor> &fornecedores)
 {
     Int128 total = 0;

@@ -16,9 +16,6 @@
 #include <optional>
 #include <vector>
 
-// The suppliers of rows read from the ranking statement, in their order, values in cents.
-std::vector<TValorFornecedor> ValoresDoRanking(const std::vector<TLinhaCurva> &linhas);
-
 // Percentages in thousandths of a percent: 12345 is 12,345 %.
 struct TParticipacaoFornecedor {
     // The supplier's share of the total, rounded to thousandths (halves away from zero); none

@@ -1,5 +1,6 @@
 #include "U_RelatorioCurvaABC.h"
 
+#include "ConcentracaoCurvaABC.h"
 #include "data/U_ORVIX.h"
 #include "platform/app/FormatSettings.h"
 #include "platform/db/Query.h"
@@ -252,9 +253,23 @@ public:
     TParametrosCurva Parametros;
     std::array<std::array<report::TLabel *, 5>, kLinhasTabela> Tabela{};
     report::TParetoChart *Grafico = nullptr;
+    std::array<report::TLabel *, 3> Concentracao{};
     report::TLabel *ForaDoValor = nullptr;
     report::TLabel *TituloMovimento = nullptr;
     std::array<std::array<report::TLabel *, 5>, 5> Matriz{};
+
+    // How concentrated the value is: the suppliers that make 80 % of it, the
+    // Herfindahl–Hirschman index and the Gini coefficient, a sentence each (empty where a
+    // figure cannot be given: no positive total, a negative value, amounts beyond any purchase).
+    std::array<QString, 3> FrasesConcentracao() const
+    {
+        try {
+            const TConcentracao c = ::Concentracao(ValoresDoRanking(Coletor.Linhas()));
+            return {FraseConcentracao80(c), FraseHhi(c), FraseGini(c)};
+        } catch (const std::overflow_error &) {
+            return {};
+        }
+    }
 
     // The class table for the spreadsheet, as numbers: counts, amounts and shares (a share as
     // the fraction, shown as a percentage).
@@ -276,6 +291,17 @@ public:
                                   {c.PctFornecedores / 100.0, fracao},
                                   {semValor ? QVariant() : QVariant(Reais(c.Centavos)), moeda},
                                   {semValor ? QVariant() : QVariant(c.PctValor / 100.0), fracao}});
+        }
+        bool separada = false;
+        for (const QString &frase : FrasesConcentracao()) {
+            if (frase.isEmpty())
+                continue;
+            if (!separada)
+                folha.Rows.push_back(std::vector<report::TDataCell>(folha.Header.size()));
+            separada = true;
+            std::vector<report::TDataCell> linha(folha.Header.size());
+            linha[0] = {frase, {}};
+            folha.Rows.push_back(std::move(linha));
         }
         return folha;
     }
@@ -301,6 +327,9 @@ public:
             Tabela[i][4]->Caption = semValor ? QStringLiteral("–") : percentual(c.PctValor);
         }
         Grafico->Data = DadosGrafico(linhas, Parametros.CurvaA, Parametros.CurvaB);
+        const std::array<QString, 3> frases = FrasesConcentracao();
+        for (size_t i = 0; i < frases.size(); ++i)
+            Concentracao[i]->Caption = frases[i];
         ForaDoValor->Caption = Parametros.DataInicial.isValid()
                                    ? TextoForaDoValor(ConsultarForaDoValor(Parametros.Empresa, Parametros.DataInicial,
                                                                            Parametros.DataFinal))
@@ -376,8 +405,13 @@ void AdicionarPaginaResumo(report::TReport &report, report::TDataPipeline *fonte
     grafico.Left = 0;
     grafico.Top = 42.0;
     grafico.Width = report::kFullWidth;
-    grafico.Height = 118.0;
+    grafico.Height = 104.0;
     pagina->Grafico = &grafico;
+
+    // How concentrated the value is, a line each below the chart.
+    for (size_t i = 0; i < pagina->Concentracao.size(); ++i)
+        pagina->Concentracao[i] = &rotulo(band, QStringLiteral("lbResumoConcentracao%1").arg(i), QString(), 0,
+                                          148.0 + double(i) * 4.4, report::kFullWidth, normal);
 
     auto &fora = rotulo(band, QStringLiteral("lbResumoForaDoValor"), QString(), 0, 164.0, report::kFullWidth, normal);
     fora.WordWrap = true;

@@ -161,6 +161,20 @@ private slots:
         QVERIFY(texts.contains("3 ordens aprovadas ficaram fora do valor (frete, desconto ou acréscimo nulos): "
                                "R$ 99,75 em itens"));
         QVERIFY(!texts.contains("Novo")); // no comparison asked for
+        // How concentrated the value is, whatever the thresholds: 700 + 200 reach 80 % of 1.000
+        // (the supplier without a value is left out); 70² + 20² + 10² = 5.400; Gini 2.400 / 6.000.
+        const QStringList concentracao{QStringLiteral("2 fornecedores (66,7 %) concentram 80 % do valor"),
+                                       QStringLiteral("Índice Herfindahl–Hirschman: 5.400 (altamente concentrado)"),
+                                       QStringLiteral("Coeficiente de Gini: 0,400")};
+        for (const QString &frase : concentracao)
+            QVERIFY2(texts.contains(frase), qPrintable(frase));
+        // and the "Resumo" sheet says it below its class table
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("curva.xlsx"));
+        r->WriteFile(*doc, report::TFileType::Xlsx, file);
+        const QStringList resumo = testsupport::ReadXlsx(file, QStringLiteral("Resumo"));
+        for (const QString &frase : concentracao)
+            QVERIFY2(resumo.filter(frase).size() == 1, qPrintable(resumo.join(u'\n')));
 
         // The same figures from the rows directly, to the cent.
         const TTabelaClasses table = TabelaClasses(ExecutarRanking(january(a, b)));

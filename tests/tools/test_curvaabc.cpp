@@ -132,7 +132,12 @@ private slots:
         for (const QString &line : r.out.split(QLatin1Char('\n')))
             lines << line.simplified();
         QVERIFY2(lines.contains(QStringLiteral("Empresa: ( 1) Matriz")), qPrintable(r.out));
-        for (const char *expected : {"A 1 700,50", "B 1 199,50", "C 1 100,00", "sem classe 1", "Total 4 1.000,00"})
+        for (const char *expected : {"A 1 700,50", "B 1 199,50", "C 1 100,00", "sem classe 1", "Total 4 1.000,00",
+                                     // how concentrated: 700,50 + 199,50 reach 80 % of 1.000,00; shares
+                                     // 70,05², 19,95² and 10² add up to 5.405; Gini 2.402 / 6.000
+                                     "2 fornecedores (66,7 %) concentram 80 % do valor",
+                                     "Índice Herfindahl–Hirschman: 5.405 (altamente concentrado)",
+                                     "Coeficiente de Gini: 0,400"})
             QVERIFY2(lines.contains(QString::fromUtf8(expected)), qPrintable(r.out));
 
         QFile file(csv);
@@ -333,7 +338,8 @@ private slots:
         QCOMPARE(subtotals, (QStringList{QStringLiteral("s|–|General"), QStringLiteral("n|700.5|") + amount,
                                          QStringLiteral("n|199.5|") + amount, QStringLiteral("n|100|") + amount}));
         QCOMPARE(total, QStringLiteral("n|1000|") + amount);
-        // the closing page's class table as numbers on a sheet of its own
+        // the closing page's class table as numbers on a sheet of its own, and below it how
+        // concentrated the value is
         const QStringList resumo = testsupport::ReadXlsx(files[QStringLiteral("--xlsx")], QStringLiteral("Resumo"));
         QCOMPARE(resumo.filter(QRegularExpression(QStringLiteral("^row\t"))),
                  (QStringList{"row\ts|Classe|General\ts|Fornecedores|General\ts|% dos fornecedores|General\ts|Valor|General"
@@ -342,7 +348,11 @@ private slots:
                               "row\ts|B|General\tn|1|#,##0\tn|0.25|0.0%\tn|199.5|#,##0.00\tn|0.1995|0.0%",
                               "row\ts|C|General\tn|1|#,##0\tn|0.25|0.0%\tn|100|#,##0.00\tn|0.1|0.0%",
                               "row\ts|Sem valor|General\tn|1|#,##0\tn|0.25|0.0%\t\t",
-                              "row\ts|Total|General\tn|4|#,##0\tn|1|0.0%\tn|1000|#,##0.00\tn|1|0.0%"}));
+                              "row\ts|Total|General\tn|4|#,##0\tn|1|0.0%\tn|1000|#,##0.00\tn|1|0.0%",
+                              "row\t\t\t\t\t",
+                              "row\ts|2 fornecedores (66,7 %) concentram 80 % do valor|General\t\t\t\t",
+                              "row\ts|Índice Herfindahl–Hirschman: 5.405 (altamente concentrado)|General\t\t\t\t",
+                              "row\ts|Coeficiente de Gini: 0,400|General\t\t\t\t"}));
 
         QFile rtf(files[QStringLiteral("--rtf")]);
         QVERIFY(rtf.open(QIODevice::ReadOnly));

@@ -1,6 +1,7 @@
 #include "CurvaAbcTool.h"
 #include "OutputSet.h"
 
+#include "reports/ConcentracaoCurvaABC.h"
 #include "reports/CurvaABCRanking.h"
 #include "reports/U_RelatorioCurvaABC.h"
 
@@ -561,6 +562,16 @@ void printSummary(const Options &o, const Ranking &ranking, const OutputSet &out
     }
     summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Total"), -10).arg(classes.Total.Fornecedores, 12)
                    .arg(money(classes.Total.Centavos), 20);
+    // how concentrated the value is, as the summary page says it
+    try {
+        const TConcentracao concentracao = Concentracao(ValoresDoRanking(ranking.rows));
+        for (const QString &frase :
+             {FraseConcentracao80(concentracao, br), FraseHhi(concentracao, br), FraseGini(concentracao, br)})
+            if (!frase.isEmpty())
+                summary << frase << '\n';
+    } catch (const std::overflow_error &) {
+        // amounts beyond any purchase: no figures
+    }
     if (ranking.comparison)
         for (const QString &line : TextoMatriz(*ranking.comparison))
             summary << line << '\n';
