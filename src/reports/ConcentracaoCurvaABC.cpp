@@ -1,4 +1,5 @@
 #include "ConcentracaoCurvaABC.h"
+#include "CurvaABCRanking.h"
 
 #include <QLocale>
 
@@ -8,25 +9,11 @@
 
 namespace {
 
-using Int128 = __int128;
+using Int128 = TInteiroLargo;
 
 // Totals up to 2^60 cents keep every product below (the squared total, the remainders of the
 // long division times ten) within 128 bits.
 constexpr Int128 kMaxTotal = Int128(1) << 60;
-
-// num / den to `casas` decimals as a whole number of those units, halves away from zero; for
-// num >= 0 and 0 < den < 2^123, the remainder times ten stays within range.
-Int128 arredondarRazao(Int128 num, Int128 den, int casas)
-{
-    Int128 q = num / den;
-    Int128 r = num % den;
-    for (int i = 0; i < casas; ++i) {
-        r *= 10;
-        q = q * 10 + r / den;
-        r %= den;
-    }
-    return 2 * r >= den ? q + 1 : q;
-}
 
 QString percentualDecimos(qint64 decimos, const QLocale &locale)
 {
@@ -70,7 +57,7 @@ TConcentracao Concentracao(const std::vector<TValorFornecedor> &fornecedores)
     while (5 * acumulado < 4 * total)
         acumulado += valores[size_t(topo++)];
     c.Fornecedores80 = topo;
-    c.PctFornecedores80 = qint64(arredondarRazao(Int128(topo) * 1000, n, 0));
+    c.PctFornecedores80 = qint64(DividirArredondando(Int128(topo) * 1000, n, 0));
 
     if (negativo)
         return c;
@@ -79,13 +66,13 @@ TConcentracao Concentracao(const std::vector<TValorFornecedor> &fornecedores)
     Int128 quadrados = 0;
     for (const qint64 v : valores)
         quadrados += Int128(v) * v;
-    c.Hhi = qint64(arredondarRazao(quadrados, total * total, 4));
+    c.Hhi = qint64(DividirArredondando(quadrados, total * total, 4));
 
     // Gini over the values in ascending order x₁..xₙ: (2 Σ i·xᵢ − (n + 1) T) / (n T)
     Int128 ponderada = 0;
     for (size_t i = 0; i < valores.size(); ++i)
         ponderada += Int128(valores.size() - i) * valores[i]; // rank i from the top is n − i from the bottom
-    c.Gini = qint64(arredondarRazao((2 * ponderada - (n + 1) * total) * 1000, n * total, 0));
+    c.Gini = qint64(DividirArredondando((2 * ponderada - (n + 1) * total) * 1000, n * total, 0));
     return c;
 }
 

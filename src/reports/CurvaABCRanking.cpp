@@ -244,6 +244,25 @@ double Reais(qint64 centavos)
     return double(centavos) / 100.0;
 }
 
+TInteiroLargo DividirArredondando(TInteiroLargo num, TInteiroLargo den, int casas)
+{
+    const bool negativo = (num < 0) != (den < 0);
+    if (num < 0)
+        num = -num;
+    if (den < 0)
+        den = -den;
+    TInteiroLargo q = num / den;
+    TInteiroLargo r = num % den;
+    for (int i = 0; i < casas; ++i) {
+        r *= 10;
+        q = q * 10 + r / den;
+        r %= den;
+    }
+    if (2 * r >= den)
+        ++q;
+    return negativo ? -q : q;
+}
+
 std::vector<TValorFornecedor> ValoresDoRanking(const std::vector<TLinhaCurva> &linhas)
 {
     std::vector<TValorFornecedor> valores(linhas.size());

@@ -107,6 +107,12 @@ std::vector<TLinhaCurva> ExecutarRanking(const TParametrosCurva &parametros);
 qint64 Centavos(double valor);
 double Reais(qint64 centavos);
 
+// Exact arithmetic on cents for the curve's analyses: num / den (den != 0) to `casas` decimals,
+// as a whole number of those units, rounded half away from zero as the database rounds
+// decimals. Long division, so num and den may each use up to 123 bits.
+using TInteiroLargo = __int128;
+TInteiroLargo DividirArredondando(TInteiroLargo num, TInteiroLargo den, int casas = 0);
+
 // The suppliers of rows read from the ranking, in their order, with their values in cents (the
 // input of the curve's analyses).
 std::vector<TValorFornecedor> ValoresDoRanking(const std::vector<TLinhaCurva> &linhas);

@@ -12,19 +12,7 @@ namespace {
 // values of opposite signs that nearly cancel out in the total come near it.
 constexpr qint64 kLimiteMilesimos = 1'000'000'000'000'000;
 
-using Int128 = __int128;
-
-// n / d rounded to a whole number, halves away from zero, as the database rounds decimals.
-Int128 dividirArredondando(Int128 n, Int128 d)
-{
-    const bool negativo = (n < 0) != (d < 0);
-    const Int128 an = n < 0 ? -n : n;
-    const Int128 ad = d < 0 ? -d : d;
-    Int128 q = an / ad;
-    if (2 * (an % ad) >= ad)
-        ++q;
-    return negativo ? -q : q;
-}
+using Int128 = TInteiroLargo;
 
 qint64 dentroDoLimite(Int128 milesimos)
 {
@@ -82,7 +70,7 @@ std::vector<TParticipacaoFornecedor> Participacoes(const std::vector<TValorForne
         const std::optional<qint64> &centavos = fornecedores[i].Centavos;
         if (centavos) {
             // each share is rounded before it is added, as the statement sums the rounded shares
-            const qint64 part = dentroDoLimite(dividirArredondando(Int128(*centavos) * 100'000, total));
+            const qint64 part = dentroDoLimite(DividirArredondando(Int128(*centavos) * 100'000, total));
             participacoes[i].Part = part;
             curva = dentroDoLimite(Int128(curva.value_or(0)) + part);
         }
