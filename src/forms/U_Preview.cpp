@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <stdexcept>
 
 TF_Preview *F_Preview = nullptr;
@@ -431,6 +432,53 @@ void TF_Preview::NumEdit1Enter(QObject *)
         report::PrintToDevices(*report);
     Executed = true;
     FillOutline(*TreeView_Outline, ppViewer1->Pages().get());
+}
+
+TF_Preview::TAcaoAdicionada TF_Preview::AdicionarAcao(const TAcaoExtra &acao)
+{
+    ToolBar1->AddDivider(8, acao.NomeBotao + QStringLiteral("_Divisor"));
+    auto *botao = new forms::TSpeedButton(ToolBar1);
+    botao->setObjectName(acao.NomeBotao);
+    botao->SetCaption(acao.Titulo);
+    botao->SetHint(acao.Dica);
+    botao->SetGlyphAbove(true);
+    botao->setIcon(acao.Figura);
+    botao->setIconSize(QSize(24, 24));
+    // as wide as its caption needs, never narrower than the window's own buttons
+    botao->resize(std::max(65, botao->sizeHint().width()), 50);
+    botao->OnClick = acao.AoClicar;
+    ToolBar1->AddControl(botao);
+
+    forms::TMenuItem *item = PopupMenu1->AddItem(acao.NomeItem, acao.Titulo, acao.Atalho);
+    item->OnClick = acao.AoClicar;
+    // the window's own last group, "Sair", stays last
+    PopupMenu1->removeAction(item);
+    PopupMenu1->insertAction(N3, item);
+    return {botao, item};
+}
+
+void TF_Preview::TAcaoAdicionada::SetEnabled(bool enabled) const
+{
+    if (Botao)
+        Botao->setEnabled(enabled);
+    if (Item)
+        Item->setEnabled(enabled);
+}
+
+void TF_Preview::ProduzirNovamente()
+{
+    report::TReport *report = ppViewer1->Report();
+    if (!report)
+        return;
+    const int pagina = ppViewer1->AbsolutePageNo();
+    Executed = false;
+    report::PrintToDevices(*report);
+    Executed = true;
+    FillOutline(*TreeView_Outline, ppViewer1->Pages().get());
+    if (pagina >= 1 && pagina <= ppViewer1->PageCount())
+        ppViewer1->GotoPage(pagina);
+    else
+        ppViewer1->FirstPage();
 }
 
 void TF_Preview::B_EstruturaClick(QObject *)

@@ -12,6 +12,9 @@ class QLineEdit;
 class QTreeWidget;
 class TNumEdit;
 
+#include <QIcon>
+#include <QKeySequence>
+
 #include <memory>
 
 namespace report {
@@ -31,6 +34,31 @@ public:
     void Execute(report::TReport &Report);
     // Shows the pages of an archive (as they were printed) modally; returns when closed.
     void ExecuteArchive(std::shared_ptr<const report::TArchivedReport> Archive);
+
+    // An action that the window running the preview puts on it, before Execute: a button at
+    // the tool bar's right end and an item of the context menu (before "Sair"), whose shortcut
+    // works wherever the focus is inside the window. A preview shows only the actions it is
+    // given; both run the one click handler, with the button or the item as the sender.
+    struct TAcaoExtra {
+        QString NomeBotao; // object names: the button's and the menu item's
+        QString NomeItem;
+        QString Titulo; // caption of both, with its "&" mnemonic
+        QString Dica;
+        QKeySequence Atalho;
+        QIcon Figura;
+        forms::TNotifyEvent AoClicar;
+    };
+    struct TAcaoAdicionada {
+        forms::TSpeedButton *Botao = nullptr;
+        forms::TMenuItem *Item = nullptr;
+        // Enables or disables the button and the item (and with it the shortcut) together.
+        void SetEnabled(bool enabled) const;
+    };
+    TAcaoAdicionada AdicionarAcao(const TAcaoExtra &acao);
+    // Produces the attached report into the viewer again, for a caller that changed what it
+    // prints; the viewer stays on the page it showed where the new pages still have it, and
+    // goes to the first page otherwise.
+    void ProduzirNovamente();
 
     forms::TToolBar *ToolBar1;
     forms::TSpeedButton *B_Sair;

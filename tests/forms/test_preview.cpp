@@ -62,6 +62,10 @@ private slots:
     void toolBarReachableAtAnyWidth();
     void outlineGoesToPages();
     void savingSaysWhereAndIsRemembered();
+    void actionsOfTheCaller_data();
+    void actionsOfTheCaller();
+    void producedAgainKeepsThePage_data();
+    void producedAgainKeepsThePage();
 
 private:
     void showPreview();
@@ -442,6 +446,99 @@ void TestPreview::outlineGoesToPages()
     QTest::mouseClick(p.B_Estrutura, Qt::LeftButton);
     QVERIFY(!tree->isVisible());
     QVERIFY(p.ppViewer1->width() > viewerWidth);
+}
+
+// The window running the preview puts its own actions on it: shown only when given, a button
+// at the tool bar's right end and a menu item before "Sair", both (and the shortcut) running
+// the one handler while enabled.
+void TestPreview::actionsOfTheCaller_data()
+{
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QStringList>("menu");
+    QTest::addColumn<QStringList>("senders"); // of the handler: click, item, shortcut
+    const QStringList own{"Imprime1", "", "Irparapgina1", "Zoom1", "Localizar1", "LocalizarProximo1"};
+    QTest::newRow("none given: the window's own buttons and items")
+        << false << true << own + QStringList{"", "Sair1"} << QStringList();
+    QTest::newRow("given: button, item before Sair and shortcut run it")
+        << true << true << own + QStringList{"Analise1", "", "Sair1"}
+        << QStringList{"B_Analise", "Analise1", "Analise1"};
+    QTest::newRow("disabled: nothing runs it")
+        << true << false << own + QStringList{"Analise1", "", "Sair1"} << QStringList();
+}
+
+void TestPreview::actionsOfTheCaller()
+{
+    QFETCH(bool, given);
+    QFETCH(bool, enabled);
+    QFETCH(QStringList, menu);
+    QFETCH(QStringList, senders);
+    m_preview.reset(forms::CreateForm<TF_Preview>());
+    QStringList ran;
+    if (given) {
+        const TF_Preview::TAcaoAdicionada acao = m_preview->AdicionarAcao(
+            {QStringLiteral("B_Analise"), QStringLiteral("Analise1"), QStringLiteral("&Análise"),
+             QStringLiteral("Analisar"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), QIcon(),
+             [&ran](QObject *sender) { ran << sender->objectName(); }});
+        acao.SetEnabled(enabled);
+    }
+    m_preview->ppViewer1->SetReport(m_report.get());
+    m_preview->Show();
+    QApplication::setActiveWindow(m_preview.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_preview.get()));
+    QTRY_COMPARE(focused(), m_preview->NumEdit1);
+    TF_Preview &p = *m_preview;
+
+    QStringList items;
+    for (QAction *a : p.PopupMenu1->actions())
+        items << (a->isSeparator() ? QString() : a->objectName());
+    QCOMPARE(items, menu);
+    auto *botao = p.ToolBar1->findChild<forms::TSpeedButton *>(QStringLiteral("B_Analise"));
+    QCOMPARE(botao != nullptr, given);
+    QCOMPARE(p.ToolBar1->Controls().back(), given ? static_cast<QWidget *>(botao) : p.B_Estrutura);
+    if (!given)
+        return;
+    QCOMPARE(botao->text(), QStringLiteral("&Análise"));
+    QVERIFY(botao->x() > p.B_Estrutura->x());
+    QTest::mouseClick(botao, Qt::LeftButton);
+    p.PopupMenu1->findChild<forms::TMenuItem *>(QStringLiteral("Analise1"))->trigger();
+    QTest::keyClick(p.NumEdit1, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(ran, senders);
+    QCOMPARE(focused(), p.NumEdit1);
+}
+
+// Producing again for a caller that changed its report: the page shown stays where the new
+// pages still have it, otherwise the first page shows.
+void TestPreview::producedAgainKeepsThePage_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::addColumn<int>("pagesAfter");
+    QTest::addColumn<int>("shownAfter");
+    QTest::newRow("the same page where it still exists") << 3 << 120 << 5 << 3;
+    QTest::newRow("the last page of a longer report") << 5 << 150 << 6 << 5;
+    QTest::newRow("the first page when the page is gone") << 5 << 30 << 2 << 1;
+}
+
+void TestPreview::producedAgainKeepsThePage()
+{
+    QFETCH(int, shown);
+    QFETCH(int, rowsAfter);
+    QFETCH(int, pagesAfter);
+    QFETCH(int, shownAfter);
+    showPreview();
+    TF_Preview &p = *m_preview;
+    p.ppViewer1->GotoPage(shown);
+    QCOMPARE(p.NumEdit1->Value(), static_cast<Extended>(shown));
+    m_rows.Rows.resize(size_t(rowsAfter), {QStringLiteral("Fornecedor")});
+    p.ProduzirNovamente();
+    QCOMPARE(m_produced, 2);
+    QVERIFY(p.Executed);
+    QCOMPARE(p.ppViewer1->PageCount(), pagesAfter);
+    QCOMPARE(p.ppViewer1->AbsolutePageNo(), shownAfter);
+    QCOMPARE(p.NumEdit1->Value(), static_cast<Extended>(shownAfter));
+    QCOMPARE(p.L_Status->text(), QStringLiteral("Página %1 de %2").arg(shownAfter).arg(pagesAfter));
+    QCOMPARE(p.TreeView_Outline->topLevelItemCount(), pagesAfter);
 }
 
 QTEST_MAIN(TestPreview)
