@@ -10,12 +10,54 @@
 #include "platform/forms/DBControls.h"
 #include "platform/forms/Grids.h"
 #include "forms/NumEdit.h"
+#include "forms/U_AnaliseCurva.h"
 #include "forms/U_Preview.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Printing.h"
 #include "platform/report/Report.h"
 
+#include <QPainter>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cmath>
+#include <optional>
 #include <utility>
+
+namespace {
+
+// The preview's pictures for the curve's actions: bars under a rising line for the analysis,
+// two arrows that pass each other for the comparison.
+QIcon FiguraAcao(bool comparar)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 1.5));
+    if (comparar) {
+        p.drawLine(QPointF(3, 8), QPointF(20, 8));
+        p.drawLine(QPointF(16, 4), QPointF(20, 8));
+        p.drawLine(QPointF(16, 12), QPointF(20, 8));
+        p.drawLine(QPointF(4, 16), QPointF(21, 16));
+        p.drawLine(QPointF(8, 12), QPointF(4, 16));
+        p.drawLine(QPointF(8, 20), QPointF(4, 16));
+    } else {
+        p.setBrush(QColor(170, 170, 170));
+        p.drawRect(QRectF(3, 6, 5, 15));
+        p.drawRect(QRectF(10, 12, 5, 9));
+        p.drawRect(QRectF(17, 17, 4, 4));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF{QPointF(5, 6), QPointF(12, 3.5), QPointF(20, 2.5)});
+    }
+    return QIcon(pixmap);
+}
+
+struct FreeForm {
+    void operator()(forms::TForm *form) const { forms::Free(form); }
+};
+
+} // namespace
 
 TF_RCurvaABC_Fornecedor::TF_RCurvaABC_Fornecedor(QWidget *owner) : TF_Print_Form(owner)
 {
@@ -24,6 +66,8 @@ TF_RCurvaABC_Fornecedor::TF_RCurvaABC_Fornecedor(QWidget *owner) : TF_Print_Form
     SetClientSize(478, 186);
 
     RegisterHandler(QStringLiteral("ppReport1BeforePrint"), [this](QObject *s) { ppReport1BeforePrint(s); });
+    RegisterHandler(QStringLiteral("B_AnaliseClick"), [this](QObject *s) { B_AnaliseClick(s); });
+    RegisterHandler(QStringLiteral("B_CompararAnteriorClick"), [this](QObject *s) { B_CompararAnteriorClick(s); });
 
     Q_Empresa = std::make_unique<db::TQuery>();
     Q_Empresa->SQL = SqlEmpresa();
@@ -116,6 +160,7 @@ void TF_RCurvaABC_Fornecedor::FormShow(QObject *Sender)
 void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
 {
     TF_Print_Form::B_VisualizaClick(Sender);
+    m_executarNovamente = false;
     // A date edit takes any possible date; a year such as 0120 is a slip of the keyboard, and
     // the report would run for nineteen centuries without saying so.
     for (forms::TDateEdit *data : {EdtDataInicial, EdtDataFinal}) {
@@ -144,6 +189,7 @@ void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
         *impressos = parametros;
     if (q_Relatorio->Active())
         q_Relatorio->Close();
+    m_linhas.clear();
     BindRanking(*q_Relatorio, parametros);
     q_Relatorio->Open();
     if (CurvaAcimaDe100(parametros)) {
@@ -151,6 +197,11 @@ void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
         app::ShowMessage(kMsgCurvaAcimaDe100);
         app::Abort();
     }
+    // The rows as the statement delivered them, kept for the analysis and for a row's supplier;
+    // the query keeps them too, so the report reads them again from the first.
+    m_linhas = LerRanking(*q_Relatorio);
+    q_Relatorio->First();
+    m_execucao = parametros;
     EscreverCabecalho(*ppReport1, Q_Empresa->FieldByName(QStringLiteral("RAZAO_SOCIAL")).AsString(),
                       EdtDataInicial->Text(), EdtDataFinal->Text(), EdtCurvaA->text(), EdtCurvaB->text());
 
@@ -173,11 +224,73 @@ void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
                     preview->Release();
             }
         } release;
+        F_Preview->AdicionarAcao({QStringLiteral("B_Analise"), QStringLiteral("Analise1"), QStringLiteral("&Análise"),
+                                  QStringLiteral("Analisar a curva com outros percentuais"),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), FiguraAcao(false),
+                                  Handler(QStringLiteral("B_AnaliseClick"))});
+        m_comparar = F_Preview->AdicionarAcao(
+            {QStringLiteral("B_CompararAnterior"), QStringLiteral("CompararAnterior1"),
+             QStringLiteral("&Comparar com o período anterior"),
+             QStringLiteral("Mostrar a movimentação de classe em relação ao período anterior de mesma duração"),
+             QKeySequence(), FiguraAcao(true), Handler(QStringLiteral("B_CompararAnteriorClick"))});
         F_Preview->Execute(*ppReport1);
+        m_comparar = {};
+        // The new run starts from the parameter window's own loop, after this one has closed
+        // the query and released the preview, as a click on "Visualizar" would.
+        if (std::exchange(m_executarNovamente, false))
+            QTimer::singleShot(0, this, [this] { app::Guard(this, [this] { B_Visualiza->Click(); }); });
     } else {
         ppReport1->DeviceType = QStringLiteral("Printer");
         report::Print(*ppReport1);
     }
+}
+
+void TF_RCurvaABC_Fornecedor::B_AnaliseClick(QObject *)
+{
+    TF_Preview *preview = F_Preview;
+    if (!preview)
+        return;
+    std::optional<std::pair<double, double>> aplicados;
+    {
+        std::unique_ptr<TF_AnaliseCurva, FreeForm> analise(
+            forms::CreateForm<TF_AnaliseCurva>(ValoresDoRanking(m_linhas), m_execucao.CurvaA, m_execucao.CurvaB, preview));
+        TF_AnaliseCurva *janela = analise.get();
+        connect(janela, &TF_AnaliseCurva::LimiaresAplicados, janela, [&aplicados, janela](double a, double b) {
+            aplicados.emplace(a, b);
+            janela->Close();
+        });
+        analise->ShowModal();
+    }
+    if (!aplicados)
+        return;
+    // as a user types them: two decimals
+    EdtCurvaA->SetValue(std::round(aplicados->first * 100.0) / 100.0);
+    EdtCurvaB->SetValue(std::round(aplicados->second * 100.0) / 100.0);
+    m_executarNovamente = true;
+    preview->Close();
+}
+
+void TF_RCurvaABC_Fornecedor::B_CompararAnteriorClick(QObject *)
+{
+    TF_Preview *preview = F_Preview;
+    TParametrosCurva *impressos = ParametrosResumo(*ppReport1);
+    if (!preview || !impressos || impressos->CompararAnterior)
+        return;
+    // The current period's rows are still those of the open query: only the closing page's
+    // statements run again, the previous period's ranking among them.
+    impressos->CompararAnterior = true;
+    try {
+        preview->ProduzirNovamente();
+    } catch (...) {
+        // the pages as they were, without the comparison that failed
+        impressos->CompararAnterior = false;
+        try {
+            preview->ProduzirNovamente();
+        } catch (...) {
+        }
+        throw;
+    }
+    m_comparar.SetEnabled(false);
 }
 
 void TF_RCurvaABC_Fornecedor::ppReport1BeforePrint(QObject *)

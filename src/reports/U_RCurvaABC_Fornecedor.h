@@ -2,9 +2,13 @@
 // The window of the supplier ABC curve: the user's choice of company, period, thresholds and
 // network grouping, and the run that sends the printed report to the preview or the printer.
 
+#include "CurvaABCRanking.h"
+
 #include "forms/C_Print_Form.h"
+#include "forms/U_Preview.h"
 
 #include <memory>
+#include <vector>
 
 class TNumEdit;
 
@@ -51,6 +55,26 @@ public:
     void FormShow(QObject *Sender) override;
     void B_VisualizaClick(QObject *Sender) override;
     virtual void ppReport1BeforePrint(QObject *Sender);
+    // The preview's own actions for the curve. "Análise" (Ctrl+Shift+A): the analysis window
+    // over the run's rows and thresholds, modal over the preview; its "Aplicar" puts the
+    // thresholds into % Curva A and % Curva B, closes the preview and runs the report again
+    // once the preview's loop has ended. "Comparar com o período anterior": the report laid out
+    // again with the class movement on its closing page, which runs only the previous period's
+    // ranking; done once per preview, the action is then disabled.
+    virtual void B_AnaliseClick(QObject *Sender);
+    virtual void B_CompararAnteriorClick(QObject *Sender);
+
+    // The ranking's rows of the last run, in the statement's order: row i of the report's list
+    // is LinhasDaExecucao()[i]. Empty before a run, and after a run that the checks refused.
+    const std::vector<TLinhaCurva> &LinhasDaExecucao() const { return m_linhas; }
+
+private:
+    std::vector<TLinhaCurva> m_linhas;
+    // What the last run was asked for: the analysis starts from its thresholds.
+    TParametrosCurva m_execucao;
+    TF_Preview::TAcaoAdicionada m_comparar;
+    // "Aplicar" asked for a new run, which starts once the run that showed the preview is over.
+    bool m_executarNovamente = false;
 };
 
 // Creates the report window with its owner, laid out and created (the host's factory).

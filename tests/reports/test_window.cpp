@@ -13,14 +13,18 @@
 #include "platform/forms/DateEdit.h"
 #include "platform/forms/Forms.h"
 #include "forms/NumEdit.h"
+#include "forms/U_AnaliseCurva.h"
 #include "forms/U_Preview.h"
 #include "platform/hostdb/HostDatabase.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Printing.h"
+#include "platform/report/Viewer.h"
 
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QBuffer>
 #include <QPrinter>
 #include <QProcess>
@@ -104,16 +108,25 @@ public:
             sqlite3_trace_v2(handle(), 0, nullptr, nullptr);
     }
 
-private:
-    void order(int number, int supplier, int value, int company)
+    // December 2024, the period before January: supplier 40 worth 900 (running sum 90) and
+    // supplier 60, of no later order, worth 100.
+    void PreviousPeriod()
     {
-        exec(QStringLiteral("INSERT INTO orvix_mat.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL) VALUES (%1, 'FORNECEDOR %1')")
+        order(100, 40, 900, 1, "2024-12-10 10:00:00");
+        order(101, 60, 100, 1, "2024-12-10 10:00:00");
+    }
+
+private:
+    void order(int number, int supplier, int value, int company, const char *approved = "2025-01-10 10:00:00")
+    {
+        exec(QStringLiteral("INSERT OR IGNORE INTO orvix_mat.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL) "
+                            "VALUES (%1, 'FORNECEDOR %1')")
                  .arg(supplier));
         exec(QStringLiteral("INSERT INTO orvix_mat.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, "
                             "CODIGO_FORNECEDOR, APROVADO, DATA_APROVADO, DATA_CRIACAO, FRETE, DESCONTO, TIPO_DESCONTO, "
-                            "ACRESCIMOS, TIPO_ACRESCIMO) VALUES (2025, %1, %2, %3, 'S', '2025-01-10 10:00:00', "
+                            "ACRESCIMOS, TIPO_ACRESCIMO) VALUES (2025, %1, %2, %3, 'S', '%4', "
                             "'2025-01-02 08:00:00', 0, 0, 'V', 0, 'V')")
-                 .arg(number).arg(company).arg(supplier));
+                 .arg(number).arg(company).arg(supplier).arg(QString::fromLatin1(approved)));
         exec(QStringLiteral("INSERT INTO orvix_mat.ITEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, SEQUENCIA, "
                             "QUANTIDADE, VALOR_UNITARIO, PERCENTUAL_IPI, VALOR_TOTAL) VALUES (2025, %1, 1, 1, %2, 0, %2)")
                  .arg(number).arg(value));
@@ -181,6 +194,35 @@ QStringList Bands(const report::TDocument &doc)
             }
             out << (placed.Band->Name + QLatin1Char(' ') + texts.join(QLatin1Char('|'))).trimmed();
         }
+    return out;
+}
+
+// The suppliers of the report's list with the class of their group: "10 A", ...
+QStringList ClassedSuppliers(const report::TDocument &doc)
+{
+    QStringList out;
+    QString group;
+    for (const QString &line : Bands(doc)) {
+        if (line.startsWith(QStringLiteral("ppGroup1Header")))
+            group = line.section(QLatin1Char(' '), 1);
+        else if (line.startsWith(QStringLiteral("ppDetailBand1")))
+            out << line.section(QLatin1Char(' '), 1).section(QLatin1Char('|'), 0, 0) + QLatin1Char(' ') + group;
+    }
+    return out;
+}
+
+// The closing page's class movement as lines: previous class, then its counts per current
+// class ("A,B,C,Saiu").
+QStringList MovementMatrix(report::TReport &r)
+{
+    QStringList out;
+    for (int de = 1; de <= 4; ++de) {
+        QStringList cells;
+        for (int para = 0; para <= 4; ++para)
+            cells << static_cast<report::TLabel *>(r.FindElement(QStringLiteral("lbResumoMatriz%1_%2").arg(de).arg(para)))
+                         ->Caption;
+        out << cells.first() + QLatin1Char(' ') + cells.mid(1).join(QLatin1Char(','));
+    }
     return out;
 }
 
@@ -631,6 +673,220 @@ private slots:
             QVERIFY(printedPages > 0);
             QVERIFY(queryOpenWhilePrinting);
         }
+    }
+
+    // "Análise" on the curve's preview: the analysis window over the rows of the run being
+    // shown and its thresholds, without a statement; "Aplicar" puts its thresholds into the
+    // window and runs the report again, once the preview has closed, with the classes the
+    // analysis showed; "Fechar" leaves the preview as it was.
+    void analysisFromThePreview_data()
+    {
+        QTest::addColumn<QString>("opened"); // by the shortcut, the tool bar button or the menu item
+        QTest::addColumn<bool>("apply");
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<QString>("typed"); // % Curva A and B afterwards
+        QTest::addColumn<QString>("classes"); // of the report afterwards
+
+        QTest::newRow("Ctrl+Shift+A, Aplicar with two decimals: a new run with its classes")
+            << "shortcut" << true << 72.35 << 85.0 << "72,35 85,00" << "10 A,20 B,30 C,40 C";
+        QTest::newRow("the button, Aplicar 80 and 80: class B left empty")
+            << "button" << true << 80.0 << 80.0 << "80,00 80,00" << "10 A,20 A,30 C,40 C";
+        QTest::newRow("the menu item, Fechar: the preview stays, nothing runs again")
+            << "menu" << false << 30.0 << 40.0 << "60,00 90,00" << "10 A,20 B,30 C,40 C";
+    }
+    void analysisFromThePreview()
+    {
+        QFETCH(QString, opened);
+        QFETCH(bool, apply);
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(QString, typed);
+        QFETCH(QString, classes);
+
+        Host host;
+        testsupport::MessageRecorder messages;
+        WindowPtr w = OpenWindow(60, 90);
+        host.CountStatements(true);
+        struct Seen {
+            bool armed = true;
+            QStringList actions;
+            QStringList rows;        // the analysis's suppliers, and the window's rows of the run
+            QStringList runRows;
+            QString thresholds;      // the analysis's at its opening
+            bool overThePreview = false;
+            QStringList analysed;    // the classes the analysis showed for the applied thresholds
+            bool previewStayed = false;
+            int previews = 0;
+            QPointer<TF_Preview> first;
+            bool firstEnded = false; // the first preview's loop had ended when the new one showed
+            QStringList rerun;       // the classes of the report that the new run produced
+        };
+        auto seen = std::make_shared<Seen>();
+        TF_RCurvaABC_Fornecedor *window = w.get();
+        testsupport::OnNextModal(
+            [seen, window, opened, apply, a, b](QWidget *modal) {
+                auto *preview = qobject_cast<TF_Preview *>(modal);
+                if (!seen->armed || !preview)
+                    return;
+                ++seen->previews;
+                seen->first = preview;
+                QTRY_VERIFY(preview->Executed);
+                for (const char *name : {"B_Analise", "B_CompararAnterior"})
+                    if (preview->ToolBar1->findChild<forms::TSpeedButton *>(QString::fromLatin1(name)))
+                        seen->actions << QString::fromLatin1(name);
+                testsupport::OnNextModal([seen, window, preview, apply, a, b](QWidget *modal) {
+                    auto *analise = qobject_cast<TF_AnaliseCurva *>(modal);
+                    if (!analise)
+                        return;
+                    seen->overThePreview = analise->parentWidget() == preview;
+                    for (const TValorFornecedor &f : analise->Curva().Fornecedores())
+                        seen->rows << f.Codigo;
+                    for (const TLinhaCurva &l : window->LinhasDaExecucao())
+                        seen->runRows << l.Codigo;
+                    seen->thresholds = QStringLiteral("%1 %2").arg(analise->EdtCurvaA->value()).arg(analise->EdtCurvaB->value());
+                    analise->EdtCurvaA->setValue(a);
+                    analise->EdtCurvaB->setValue(b);
+                    for (size_t i = 0; i < analise->Curva().Classes().size(); ++i)
+                        seen->analysed << analise->Curva().Fornecedores()[i].Codigo + QLatin1Char(' ')
+                                              + TextoClasse(analise->Curva().Classes()[i]);
+                    QTest::mouseClick(apply ? analise->B_Aplicar : analise->B_Fechar, Qt::LeftButton);
+                });
+                if (opened == u"shortcut")
+                    QTest::keyClick(preview->NumEdit1, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+                else if (opened == u"button")
+                    QTest::mouseClick(preview->ToolBar1->findChild<forms::TSpeedButton *>(QStringLiteral("B_Analise")),
+                                      Qt::LeftButton);
+                else
+                    preview->PopupMenu1->findChild<forms::TMenuItem *>(QStringLiteral("Analise1"))->trigger();
+                seen->previewStayed = preview->isVisible();
+                if (seen->previewStayed) {
+                    preview->Close();
+                    return;
+                }
+                // the new run's preview, once this one's loop has ended
+                testsupport::OnNextModal([seen, window](QWidget *modal) {
+                    auto *preview = qobject_cast<TF_Preview *>(modal);
+                    if (!seen->armed || !preview)
+                        return;
+                    ++seen->previews;
+                    seen->firstEnded = !seen->first || !seen->first->Modal();
+                    QTRY_VERIFY(preview->Executed);
+                    seen->rerun = ClassedSuppliers(*window->ppReport1->Produce());
+                    preview->Close();
+                });
+            },
+            3000);
+        QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
+        QTRY_COMPARE(seen->previews, apply ? 2 : 1);
+        QTRY_VERIFY(!w->BotaoClicado);
+        app::Application()->ProcessMessages();
+        seen->armed = false;
+        const int rankings = host.rankings;
+        host.CountStatements(false);
+
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(seen->actions, (QStringList{"B_Analise", "B_CompararAnterior"}));
+        QVERIFY(seen->overThePreview);
+        QCOMPARE(seen->rows, (QStringList{"10", "20", "30", "40"}));
+        QCOMPARE(seen->runRows, seen->rows);
+        QCOMPARE(seen->thresholds, QStringLiteral("60 90"));
+        QCOMPARE(seen->previewStayed, !apply);
+        // the analysis asked nothing of the database: one ranking per run
+        QCOMPARE(rankings, apply ? 2 : 1);
+        QCOMPARE(w->EdtCurvaA->text() + QLatin1Char(' ') + w->EdtCurvaB->text(), typed);
+        if (apply) {
+            QVERIFY(seen->firstEnded);
+            QCOMPARE(seen->rerun.join(QLatin1Char(',')), classes);
+            QCOMPARE(seen->analysed, seen->rerun);
+            QCOMPARE(static_cast<report::TLabel *>(w->ppReport1->FindElement(QStringLiteral("pplbCurva")))->Caption,
+                     QStringLiteral("A %1% , B %2%").arg(typed.section(QLatin1Char(' '), 0, 0), typed.section(QLatin1Char(' '), 1)));
+        }
+        QVERIFY(!w->q_Relatorio->Active());
+        QVERIFY(F_Preview == nullptr);
+        QVERIFY(w->findChildren<TF_AnaliseCurva *>().isEmpty());
+    }
+
+    // "Comparar com o período anterior" lays the report out again with the class movement on
+    // its closing page: the current period's rows are those already read, so the previous
+    // period's ranking is the one ranking that runs; the viewer stays on its page, and the
+    // action is done once.
+    void comparisonFromThePreview_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::newRow("from the first page") << 1;
+        QTest::newRow("from the closing page") << 2;
+    }
+    void comparisonFromThePreview()
+    {
+        QFETCH(int, shown);
+        Host host;
+        host.PreviousPeriod();
+        testsupport::MessageRecorder messages;
+        WindowPtr w = OpenWindow(60, 90);
+        struct Seen {
+            bool armed = true;
+            int rankingsBefore = -1;
+            int rankings = -1;
+            int rankingsOnSecondClick = -1;
+            int page = 0;
+            int pages = 0;
+            bool disabled = false;
+            bool titleShown = false;
+            QString title;
+            QStringList matrix;
+            QStringList list;
+        };
+        auto seen = std::make_shared<Seen>();
+        TF_RCurvaABC_Fornecedor *window = w.get();
+        Host *counting = &host;
+        counting->CountStatements(true);
+        testsupport::OnNextModal(
+            [seen, window, counting, shown](QWidget *modal) {
+                auto *preview = qobject_cast<TF_Preview *>(modal);
+                if (!seen->armed || !preview)
+                    return;
+                QTRY_VERIFY(preview->Executed);
+                seen->rankingsBefore = counting->rankings;
+                counting->CountStatements(true);
+                preview->ppViewer1->GotoPage(shown);
+                auto *comparar = preview->ToolBar1->findChild<forms::TSpeedButton *>(QStringLiteral("B_CompararAnterior"));
+                QTest::mouseClick(comparar, Qt::LeftButton);
+                seen->rankings = counting->rankings;
+                seen->page = preview->ppViewer1->AbsolutePageNo();
+                seen->pages = preview->ppViewer1->PageCount();
+                seen->disabled = !comparar->isEnabled()
+                                 && !preview->PopupMenu1->findChild<forms::TMenuItem *>(QStringLiteral("CompararAnterior1"))
+                                         ->isEnabled();
+                auto *titulo = static_cast<report::TLabel *>(window->ppReport1->FindElement(QStringLiteral("lbResumoMovimento")));
+                seen->titleShown = titulo->Visible;
+                seen->title = titulo->Caption;
+                seen->matrix = MovementMatrix(*window->ppReport1);
+                window->B_CompararAnteriorClick(comparar);
+                seen->rankingsOnSecondClick = counting->rankings;
+                seen->list = ClassedSuppliers(*window->ppReport1->Produce());
+                preview->Close();
+            },
+            3000);
+        QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
+        seen->armed = false;
+        host.CountStatements(false);
+
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(seen->rankingsBefore, 1);
+        QCOMPARE(seen->rankings, 1);
+        QCOMPARE(seen->rankingsOnSecondClick, 1);
+        QCOMPARE(seen->pages, 2);
+        QCOMPARE(seen->page, shown);
+        QVERIFY(seen->disabled);
+        QVERIFY(seen->titleShown);
+        QVERIFY2(seen->title.endsWith(QStringLiteral("(01/12/2024 a 31/12/2024)")), qPrintable(seen->title));
+        // 40 went from B to C, 60 of December left, 10, 20 and 30 are new
+        QCOMPARE(seen->matrix, (QStringList{"A 0,0,0,0", "B 0,0,1,0", "C 0,0,0,1", "Novo 1,1,1,"}));
+        QCOMPARE(seen->list, (QStringList{"10 A", "20 B", "30 C", "40 C"}));
+        // the next run starts without the comparison
+        QVERIFY(RunPreview(*w));
+        QVERIFY(!ParametrosResumo(*w->ppReport1)->CompararAnterior);
     }
 
     void failingRankingOpensNoPreview()
