@@ -236,7 +236,7 @@ void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
         F_Preview->Execute(*ppReport1);
         m_comparar = {};
         // The new run starts from the parameter window's own loop, after this one has closed
-        // the query and released the preview, as a click on "Visualizar" would.
+        // the query and released the preview, as a click on "Visualiza" would.
         if (std::exchange(m_executarNovamente, false))
             QTimer::singleShot(0, this, [this] { app::Guard(this, [this] { B_Visualiza->Click(); }); });
     } else {
