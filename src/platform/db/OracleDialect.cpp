@@ -448,11 +448,21 @@ private:
     //   CASE ORA__DECODE_MATCH(e, s1, s2, ...) WHEN 1 THEN r1 WHEN 2 THEN r2 ELSE default END
     // PostgreSQL has that match built in (array_position compares as IS NOT DISTINCT FROM):
     //   CASE ARRAY_POSITION(ARRAY[s1, s2, ...], e) WHEN 1 THEN r1 ... END
+    //
+    // Where every search value is a null or a text literal that no number is written as, a
+    // plain CASE decides the same without calling a routine for each row:
+    //   CASE WHEN (e) IS NULL THEN r1 WHEN 'P' COLLATE BINARY = CAST((e) AS TEXT) THEN r2 ... END
+    // A text without digits never reads as a number, so it matches only a text or blob with
+    // its very bytes (a blob compares as its text; a number's text always holds a digit, or is
+    // Inf); the literal's own collation decides. The expression is repeated once per search
+    // value, so with more than one it must be a name, a parameter or a literal.
     static Node decode(Seq &args, bool pg)
     {
         std::vector<Seq> a = splitAt(args, [](const Node &n) { return isOp(n, ","); });
         if (a.size() < 3) // let the engine name the problem
             return group({ident("DECODE"), group(std::move(args))});
+        if (!pg && plainDecode(a))
+            return plainCase(a);
         Seq match;
         if (pg) {
             match.push_back(ident("ARRAY"));
@@ -476,6 +486,83 @@ private:
         for (; k + 1 < a.size(); k += 2) {
             out.push_back(ident("WHEN"));
             out.push_back(Node{Kind::Number, std::to_string(k / 2 + 1), {}});
+            out.push_back(ident("THEN"));
+            out.push_back(group(std::move(a[k + 1])));
+        }
+        if (k < a.size()) {
+            out.push_back(ident("ELSE"));
+            out.push_back(group(std::move(a[k])));
+        }
+        out.push_back(ident("END"));
+        return group(std::move(out));
+    }
+
+    // A search value that a plain comparison decides as the match routine does: a null, or a
+    // text literal without digits that is not how an infinite number reads.
+    enum class SearchLiteral { Null, Text, Other };
+    static SearchLiteral searchLiteral(const Seq &value)
+    {
+        const long at = nextSig(value, -1);
+        if (at < 0 || nextSig(value, at) >= 0)
+            return SearchLiteral::Other;
+        const Node &n = value[at];
+        if (isWord(n, "NULL"))
+            return SearchLiteral::Null;
+        const std::string &t = n.text;
+        if (n.kind != Kind::String || t.size() < 2 || t.front() != '\'' || t.back() != '\'')
+            return SearchLiteral::Other;
+        if (std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return SearchLiteral::Other;
+        if (t == "'Inf'" || t == "'-Inf'")
+            return SearchLiteral::Other;
+        return SearchLiteral::Text;
+    }
+
+    // A name (qualified or not), a parameter or a literal: the same value wherever it is read.
+    static bool simpleOperand(const Seq &e)
+    {
+        long at = nextSig(e, -1);
+        if (at < 0)
+            return false;
+        const Kind first = e[at].kind;
+        if (first == Kind::Param || first == Kind::Number || first == Kind::String)
+            return nextSig(e, at) < 0;
+        for (bool name = true;; name = !name) {
+            if (name ? (e[at].kind != Kind::Ident && e[at].kind != Kind::QuotedIdent) : !isOp(e[at], "."))
+                return false;
+            at = nextSig(e, at);
+            if (at < 0)
+                return name;
+        }
+    }
+
+    static bool plainDecode(const std::vector<Seq> &a)
+    {
+        size_t searches = 0;
+        for (size_t k = 1; k + 1 < a.size(); k += 2, ++searches)
+            if (searchLiteral(a[k]) == SearchLiteral::Other)
+                return false;
+        return searches == 1 || simpleOperand(a[0]);
+    }
+
+    static Node plainCase(std::vector<Seq> &a)
+    {
+        Seq out{ident("CASE")};
+        size_t k = 1;
+        for (; k + 1 < a.size(); k += 2) {
+            out.push_back(ident("WHEN"));
+            if (searchLiteral(a[k]) == SearchLiteral::Null) {
+                out.push_back(group(a[0]));
+                out.push_back(ident("IS"));
+                out.push_back(ident("NULL"));
+            } else {
+                out.push_back(a[k][nextSig(a[k], -1)]);
+                out.push_back(ident("COLLATE"));
+                out.push_back(ident("BINARY"));
+                out.push_back(op("="));
+                out.push_back(ident("CAST"));
+                out.push_back(group({group(a[0]), ident("AS"), ident("TEXT")}));
+            }
             out.push_back(ident("THEN"));
             out.push_back(group(std::move(a[k + 1])));
         }

@@ -408,7 +408,7 @@ void sysdate(sqlite3_context *ctx, int, sqlite3_value **)
     });
 }
 
-bool looksLikeDate(const std::string &s)
+bool looksLikeDate(std::string_view s)
 {
     return s.size() >= 10 && s[4] == '-' && s[7] == '-' && std::isdigit(static_cast<unsigned char>(s[0]))
            && std::isdigit(static_cast<unsigned char>(s[5])) && std::isdigit(static_cast<unsigned char>(s[8]));
@@ -443,7 +443,8 @@ void trunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-        const std::string text = valueText(argv[0]);
+        const auto *raw = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+        const std::string_view text(raw ? raw : "", raw ? static_cast<size_t>(sqlite3_value_bytes(argv[0])) : 0);
         if (looksLikeDate(text)) {
             if (argc > 1) {
                 const QString fmt = QString::fromStdString(valueText(argv[1])).toUpper();
@@ -452,8 +453,9 @@ void trunc(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                     return;
                 }
             }
-            const std::string day = text.substr(0, 10) + " 00:00:00";
-            sqlite3_result_text(ctx, day.c_str(), static_cast<int>(day.size()), SQLITE_TRANSIENT);
+            char day[] = "YYYY-MM-DD 00:00:00";
+            std::memcpy(day, text.data(), 10);
+            sqlite3_result_text(ctx, day, sizeof day - 1, SQLITE_TRANSIENT);
             return;
         }
     }
@@ -625,9 +627,29 @@ struct SumState {
     bool real;
 };
 
-void sumAdd(SumState &st, sqlite3_value *v, int sign)
+// Neumaier: keep what the addition lost.
+inline void sumCompensated(SumState &st, double x)
 {
-    const int type = sqlite3_value_numeric_type(v);
+    const double t = st.sum + x;
+    if (std::fabs(st.sum) >= std::fabs(x))
+        st.compensation += (st.sum - t) + x;
+    else
+        st.compensation += (x - t) + st.sum;
+    st.sum = t;
+}
+
+template <int sign>
+void sumAdd(SumState &st, sqlite3_value *v)
+{
+    int type = sqlite3_value_type(v);
+    if (type == SQLITE_FLOAT) { // amounts: the common case, read once
+        st.count += sign;
+        st.real = true;
+        sumCompensated(st, sign * sqlite3_value_double(v));
+        return;
+    }
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+        type = sqlite3_value_numeric_type(v);
     if (type == SQLITE_NULL)
         return;
     st.count += sign;
@@ -638,14 +660,7 @@ void sumAdd(SumState &st, sqlite3_value *v, int sign)
     } else {
         st.real = true;
     }
-    const double x = sign * sqlite3_value_double(v);
-    const double t = st.sum + x;
-    // Neumaier: keep what the addition lost
-    if (std::fabs(st.sum) >= std::fabs(x))
-        st.compensation += (st.sum - t) + x;
-    else
-        st.compensation += (x - t) + st.sum;
-    st.sum = t;
+    sumCompensated(st, sign * sqlite3_value_double(v));
 }
 
 void sumResult(sqlite3_context *ctx, const SumState *st)
@@ -681,14 +696,14 @@ void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     auto *st = static_cast<SumState *>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
     if (st)
-        sumAdd(*st, argv[0], 1);
+        sumAdd<1>(*st, argv[0]);
 }
 
 void sumInverse(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     auto *st = static_cast<SumState *>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
     if (st)
-        sumAdd(*st, argv[0], -1);
+        sumAdd<-1>(*st, argv[0]);
 }
 
 void sumValue(sqlite3_context *ctx)

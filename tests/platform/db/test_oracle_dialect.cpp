@@ -82,6 +82,67 @@ private slots:
         QCOMPARE(select(statement), expected);
     }
 
+    // What the embedded database alone decides: how DECODE compares an expression with its
+    // search values and what type each result keeps, and how SUM adds.
+    void embeddedRules_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        const QString fornecedores = QStringLiteral(" from orvix_mat.fornecedor order by codigo_fornecedor");
+        QTest::newRow("DECODE of a column matches a null with a null")
+            << "select decode(cgc_matriz, null, 'matriz', 'filial')" + fornecedores << "matriz;filial;filial";
+        QTest::newRow("DECODE of a column matches a text byte for byte")
+            << "select decode(razao_social, 'alfa', 9, 'Alfa', 1, 'Orfa', 3, null, 4, 0)" + fornecedores << "1;0;3";
+        QTest::newRow("DECODE of an expression with several text search values")
+            << "select decode(upper(razao_social), 'ALFA', 1, 'ORFA', 3, 0)" + fornecedores << "1;0;3";
+        QTest::newRow("DECODE matches a blob with a text of its bytes")
+            << "select decode(cast('P' as blob), 'P', 'sim', 'não'), decode(cast('P' as blob), 'p', 'sim', 'não') from dual" << "sim|não";
+        QTest::newRow("DECODE never matches a number with a text, not even infinity's")
+            << "select decode(1e999, 'Inf', 'sim', 'não'), decode(-1e999, '-Inf', 'sim', 'não'), "
+               "decode(5, 'P', 'sim', 'não') from dual"
+            << "não|não|não";
+        QTest::newRow("DECODE compares texts byte for byte whatever the expression's collation")
+            << "select decode(x, 'abc', 'sim', 'não') from (select 'ABC' collate nocase x from dual)" << "não";
+        QTest::newRow("DECODE gives each result with its own type")
+            << "select typeof(decode(cgc_matriz, null, 1, 'texto')), typeof(decode(cgc_matriz, null, 'texto', 2.5))"
+                   + fornecedores
+            << "integer|text;text|real;text|real";
+        QTest::newRow("DECODE without a match gives its default or null")
+            << "select decode(razao_social, 'Nada', 1, 'outro'), nvl(decode(razao_social, 'Nada', 1), 'nulo')"
+                   + fornecedores
+            << "outro|nulo;outro|nulo;outro|nulo";
+        const QString moving = QStringLiteral(" over (order by k rows between 1 preceding and current row)");
+        QTest::newRow("SUM of amounts leaves no binary residue")
+            << "select sum(v) from (select 0.1 v from dual union all select 0.2 from dual union all select 0.3 from dual)"
+            << "0.6";
+        QTest::newRow("SUM of whole numbers stays an integer")
+            << "select typeof(sum(v)), sum(v) from (select 1 v from dual union all select 2 from dual)" << "integer|3";
+        QTest::newRow("SUM with a decimal among whole numbers is a decimal")
+            << "select typeof(sum(v)), sum(v) from (select 1 v from dual union all select 0.5 from dual "
+               "union all select 2 from dual)"
+            << "real|3.5";
+        QTest::newRow("SUM reads texts as numbers, other texts as zero")
+            << "select sum(v) from (select '1.5' v from dual union all select 2 from dual "
+               "union all select 'abc' from dual)"
+            << "3.5";
+        QTest::newRow("SUM leaves nulls out and gives null for nulls alone")
+            << "select sum(v), (select sum(null) from dual) from (select null v from dual union all select 2.5 from dual)"
+            << "2.5|";
+        QTest::newRow("SUM past the integer range turns decimal")
+            << "select typeof(sum(v)) from (select 9223372036854775807 v from dual union all select 1 from dual)"
+            << "real";
+        QTest::newRow("SUM over a moving window takes the values that leave back out")
+            << "select sum(v)" + moving + ", typeof(sum(w)" + moving + ") from (select 1 k, 0.1 v, 1 w from dual "
+               "union all select 2, 0.2, 2 from dual union all select 3, 0.3, 3 from dual)"
+            << "0.1|integer;0.3|integer;0.5|integer";
+    }
+    void embeddedRules()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        QCOMPARE(select(statement), expected);
+    }
+
     void columnNames_data()
     {
         QTest::addColumn<QString>("statement");
