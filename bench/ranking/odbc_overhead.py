@@ -8,7 +8,8 @@ afterwards), creates the host database with hostdb-create --odbc, fills it with 
 demo data (generated in a folder and loaded with COPY, which is much faster than the driver),
 runs curvaabc --odbc once with statement logging to learn the exact text and parameters the
 server got, then times both several times (whole client commands: connect, ranking, every row
-read and written as CSV) and prints the medians and the module's overhead.
+read and written as CSV) as interleaved pairs after a warm-up run of each, and prints the
+medians and the module's overhead, the median of the pairs' ratios.
 
     python3 bench/ranking/odbc_overhead.py --build BUILD_DIR [--items 1000000] [--runs 5]
 
@@ -135,22 +136,28 @@ def main():
             print(f"prepared in {work}: module.sh, direct.sh")
             return
 
-        def median(cmd):
-            times = []
-            for _ in range(args.runs):
-                t = time.perf_counter()
-                run(cmd, stdout=subprocess.DEVNULL)
-                times.append(time.perf_counter() - t)
-            return statistics.median(times)
+        def timed(cmd):
+            t = time.perf_counter()
+            run(cmd, stdout=subprocess.DEVNULL)
+            return time.perf_counter() - t
 
-        m_time = median(module)
-        p_time = median(direct_cmd)
+        # both warmed once, then interleaved pairs (which goes first alternating): the overhead
+        # is the median of the pairs' ratios, which a change in the machine's load reaches alike
+        timed(module)
+        timed(direct_cmd)
+        m_times, p_times = [], []
+        for i in range(args.runs):
+            for cmd, times in ((module, m_times), (direct_cmd, p_times))[:: 1 if i % 2 == 0 else -1]:
+                times.append(timed(cmd))
+        ratios = [m / p for m, p in zip(m_times, p_times)]
+        m_time, p_time = statistics.median(m_times), statistics.median(p_times)
         rows_m = sum(1 for _ in open(csv)) - 1
         rows_p = sum(1 for _ in open(work / "direct.csv")) - 1
         print(f"items {args.items}: rows module {rows_m}, psql {rows_p}")
         print(f"module (curvaabc --odbc)  median {m_time * 1000:8.1f} ms")
         print(f"psql, same statement      median {p_time * 1000:8.1f} ms")
-        print(f"module overhead           {100 * (m_time - p_time) / p_time:+.1f} %")
+        print(f"module overhead           {100 * (statistics.median(ratios) - 1):+.1f} % (median of {args.runs} pairs;"
+              f" lowest {100 * (min(ratios) - 1):+.1f} %, highest {100 * (max(ratios) - 1):+.1f} %)")
     except BaseException:
         stop(as_pg, work)
         raise

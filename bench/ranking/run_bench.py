@@ -110,7 +110,7 @@ def timed_once(cmd):
 
 
 def timed_pairs(first, second, runs):
-    """Medians of each command and of the ratio first / second over interleaved pairs."""
+    """Medians of each command and the ratios first / second of the interleaved pairs."""
     for cmd in (first, second):
         run(cmd, stdout=subprocess.DEVNULL)  # warms the page caches and the server's plans
     a, b = [], []
@@ -121,8 +121,7 @@ def timed_pairs(first, second, runs):
         else:
             b.append(timed_once(second))
             a.append(timed_once(first))
-    ratio = statistics.median(x / y for x, y in zip(a, b))
-    return statistics.median(a), statistics.median(b), ratio
+    return statistics.median(a), statistics.median(b), [x / y for x, y in zip(a, b)]
 
 
 def rows(path: Path):
@@ -196,11 +195,13 @@ def main():
                         "--csv", "-o", str(pg_csv), "-f", str(HERE / "ranking_postgres.sql")]
             for k, v in PARAMS.items():
                 postgres[1:1] = ["-v", f"{k}={v}"]
-            t_sqlite, t_pg, ratio = timed_pairs(embedded, postgres, args.runs)
+            t_sqlite, t_pg, ratios = timed_pairs(embedded, postgres, args.runs)
+            ratio = statistics.median(ratios)
             verdict = compare(sqlite_csv, pg_csv)
             results.append((size, t_sqlite, t_pg, ratio, verdict))
             print(f"{size:>9} items: embedded {t_sqlite * 1000:8.1f} ms   PostgreSQL {t_pg * 1000:8.1f} ms   "
-                  f"ratio {ratio:5.2f}   {verdict}", flush=True)
+                  f"ratio {ratio:5.2f} (min {min(ratios):.2f}, max {max(ratios):.2f}, {len(ratios)} pairs)   {verdict}",
+                  flush=True)
     finally:
         pg.stop()
         shutil.rmtree(work, ignore_errors=True)

@@ -3,6 +3,14 @@
 // against the whole production, and memory while paging through every page of the viewer.
 //
 // Usage: bench_report [rows] [runs] [ours|layout]  (the last for profiling one side alone)
+//
+// The two PDFs are made in turn, ours and the peer's (which goes first alternating), and the
+// ratio printed is the median of the pairs' ratios, so that a change in the machine's load
+// reaches both sides of a pair alike. For timing the two as whole processes from outside:
+//
+//   bench_report ROWS csv FILE   writes the rows as the peer reads them, and nothing else
+//   bench_report ROWS pdf FILE   one PDF with our engine, from filling the rows to the file
+//   /usr/bin/python3 reportlab_peer.py FILE OUT.pdf   the peer's one PDF from those rows
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -23,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace report;
@@ -56,7 +65,10 @@ void fill(sqlite3 *h, int rows, const QString &csvPath)
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(h, "insert into fornecedor values (?,?,?,?,?,?,?,?)", -1, &st, nullptr);
     QFile csv(csvPath);
-    csv.open(QIODevice::WriteOnly);
+    if (!csvPath.isEmpty() && !csv.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(csvPath));
+        std::exit(1);
+    }
     QTextStream out(&csv);
     double total = 0;
     std::vector<double> values(static_cast<size_t>(rows));
@@ -78,9 +90,11 @@ void fill(sqlite3 *h, int rows, const QString &csvPath)
         sqlite3_bind_text(st, 8, "ORVIX", -1, SQLITE_STATIC);
         sqlite3_step(st);
         sqlite3_reset(st);
-        out << (1000 + i) << ';' << name << ';' << QString::number(v, 'g', 17) << ';'
-            << QString::number(v / total * 100, 'g', 17) << ';' << QString::number(running / total * 100, 'g', 17)
-            << ';' << group << ';' << QString::number(total, 'g', 17) << ";ORVIX\n";
+        if (csv.isOpen())
+            out << (1000 + i) << ';' << name << ';' << QString::number(v, 'g', 17) << ';'
+                << QString::number(v / total * 100, 'g', 17) << ';'
+                << QString::number(running / total * 100, 'g', 17) << ';' << group << ';'
+                << QString::number(total, 'g', 17) << ";ORVIX\n";
     }
     sqlite3_finalize(st);
     sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
@@ -193,7 +207,35 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     const int rows = argc > 1 ? atoi(argv[1]) : 20000;
-    const int runs = argc > 2 ? atoi(argv[2]) : 5;
+    // one side as a whole process: "csv FILE" or "pdf FILE" after the rows
+    const QByteArray single = argc > 3 ? QByteArray(argv[2]) : QByteArray();
+    if (single == "csv" || single == "pdf") {
+        sqlite3 *handle = nullptr;
+        sqlite3_open(":memory:", &handle);
+        fill(handle, rows, single == "csv" ? QString::fromLocal8Bit(argv[3]) : QString());
+        if (single == "pdf") {
+            db::TDatabase database;
+            database.SetDatabaseName(QStringLiteral("Data_Base"));
+            database.SetDriverName(QStringLiteral("SQLITE"));
+            database.SetHandle(handle);
+            {
+                db::TQuery query;
+                query.SQL << "select codigo, razao_social, total, part, curva, grupo, total_geral, usuario"
+                          << "  from fornecedor order by codigo";
+                TDBPipeline pipeline(&query);
+                TReport report;
+                report.DataPipeline = &pipeline;
+                buildReport(report);
+                query.Open();
+                report.PrintToPdf(QString::fromLocal8Bit(argv[3]));
+                query.Close();
+            }
+            database.SetHandle(nullptr);
+        }
+        sqlite3_close(handle);
+        return 0;
+    }
+    const int runs = std::max(1, argc > 2 ? atoi(argv[2]) : 5);
 
     QTemporaryDir dir;
     const QString csv = dir.filePath("rows.csv");
@@ -228,35 +270,47 @@ int main(int argc, char **argv)
         std::printf("rows %d: layout median %.3f s\n", rows, median(times));
         return 0;
     }
-    // Our PDF.
-    std::vector<double> ours;
-    int pages = 0;
-    for (int i = 0; i < runs; ++i) {
+    const bool oursAlone = argc > 3 && qstrcmp(argv[3], "ours") == 0; // for profiling our side alone
+    auto ourPdf = [&] {
         QElapsedTimer t;
         t.start();
         report.PrintToPdf(dir.filePath("ours.pdf"));
-        ours.push_back(t.nsecsElapsed() / 1e9);
-    }
-    pages = report.Produce()->PageCount();
-    if (qEnvironmentVariableIsSet("BENCH_KEEP_PDF")) // to look at the pages
-        QFile::copy(dir.filePath("ours.pdf"), qEnvironmentVariable("BENCH_KEEP_PDF"));
-    if (argc > 3 && qstrcmp(argv[3], "ours") == 0) { // for profiling our side alone
-        std::printf("rows %d, pages %d: our PDF median %.3f s\n", rows, pages, median(ours));
-        return 0;
-    }
-    // The peer's PDF: the same rows on the same pages.
-    std::vector<double> peer;
-    for (int i = 0; i < runs; ++i) {
+        return t.nsecsElapsed() / 1e9;
+    };
+    // The peer's PDF, the same rows on the same pages: the seconds it spends laying out and
+    // drawing, as it prints them (the interpreter's start and the reading of the rows left out).
+    auto peerPdf = [&] {
         QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(REPORTLAB_PEER), csv, dir.filePath("peer.pdf")});
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(REPORTLAB_PEER), csv, dir.filePath("peer.pdf")});
         python.waitForFinished(-1);
         const QByteArray out = python.readAllStandardOutput().trimmed();
-        if (python.exitCode() != 0) {
+        if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
             std::fprintf(stderr, "reportlab failed: %s\n", python.readAllStandardError().constData());
-            return 1;
+            std::exit(1);
         }
-        peer.push_back(out.split(' ').value(0).toDouble());
+        return out.split(' ').value(0).toDouble();
+    };
+    std::vector<double> ours, peer, ratios;
+    for (int i = 0; i < runs; ++i) {
+        if (oursAlone) {
+            ours.push_back(ourPdf());
+            continue;
+        }
+        if (i % 2 == 0) {
+            ours.push_back(ourPdf());
+            peer.push_back(peerPdf());
+        } else {
+            peer.push_back(peerPdf());
+            ours.push_back(ourPdf());
+        }
+        ratios.push_back(peer.back() / ours.back());
+    }
+    const int pages = report.Produce()->PageCount();
+    if (qEnvironmentVariableIsSet("BENCH_KEEP_PDF")) // to look at the pages
+        QFile::copy(dir.filePath("ours.pdf"), qEnvironmentVariable("BENCH_KEEP_PDF"));
+    if (oursAlone) {
+        std::printf("rows %d, pages %d: our PDF median %.3f s\n", rows, pages, median(ours));
+        return 0;
     }
     const long ourSize = QFile(dir.filePath("ours.pdf")).size();
     const long peerSize = QFile(dir.filePath("peer.pdf")).size();
@@ -300,7 +354,8 @@ int main(int argc, char **argv)
     std::printf("rows %d, pages %d, runs %d\n", rows, pages, runs);
     std::printf("PDF, our engine:   median %.3f s (%ld bytes)\n", median(ours), ourSize);
     std::printf("PDF, reportlab:    median %.3f s (%ld bytes)\n", median(peer), peerSize);
-    std::printf("ratio reportlab / ours: %.2f\n", median(peer) / median(ours));
+    std::printf("ratio reportlab / ours: median %.2f of %d interleaved pairs (min %.2f, max %.2f)\n", median(ratios),
+                runs, *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
     std::printf("viewer: laid out %.3f s, first page shown %.3f s\n", median(layoutOnly), median(first));
     std::printf("  against the whole report on screen (every page painted) %.3f s: %.1f %%\n", screenAll,
                 100.0 * median(first) / screenAll);

@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
     // The summary page's cost is the difference of the two PDFs taken within one round (a pair,
     // in alternating order), and its median over the rounds: the difference of two medians taken
     // apart can even come out negative on a busy machine.
-    enum { Ranking, LeftOut, Figures, PdfWithout, PdfWith, PageCost, Previous, Matching, Count };
+    enum { Ranking, LeftOut, Figures, PdfWithout, PdfWith, PageCost, PageRatio, Previous, Matching, Count };
     std::vector<std::vector<double>> times(Count);
     auto measure = [&](int what, const std::function<void()> &work) {
         const double start = cpuMs();
@@ -94,6 +94,7 @@ int main(int argc, char *argv[])
         for (bool closingPage : {i % 2 == 0, i % 2 != 0})
             measure(closingPage ? PdfWith : PdfWithout, [&] { pdf(closingPage); });
         times[PageCost].push_back(times[PdfWith].back() - times[PdfWithout].back());
+        times[PageRatio].push_back(times[PdfWith].back() / times[PdfWithout].back());
         measure(Previous, [&] { previous = ExecutarRanking(before); });
         measure(Matching, [&] { Comparar(previous, rows); });
     }
@@ -113,8 +114,8 @@ int main(int argc, char *argv[])
     std::printf("tabela de classes e geometria do gráfico     %9.1f\n", figures);
     std::printf("relatório em PDF sem a página de resumo      %9.1f\n", withoutPage);
     std::printf("relatório em PDF com a página de resumo      %9.1f\n", withPage);
-    std::printf("  acréscimo da página de resumo (em pares)   %9.1f (%.0f %% do ranking)\n", pageCost,
-                100.0 * pageCost / ranking);
+    std::printf("  acréscimo da página de resumo (em pares)   %9.1f (%.0f %% do ranking; com / sem em pares %.3f)\n",
+                pageCost, 100.0 * pageCost / ranking, median(PageRatio));
     std::printf("comparação com o período anterior            %9.1f (%.0f %% do ranking)\n", comparison,
                 100.0 * comparison / ranking);
     std::printf("  ranking do período anterior (%zu fornec.) %9.1f\n", previous.size(), previousRanking);
