@@ -1070,6 +1070,8 @@ void TPdfEngine::pathOps(const QPainterPath &path, const QTransform &transform)
 
 void TPdfEngine::drawPath(const QPainterPath &path)
 {
+    if (path.isEmpty())
+        return; // (nothing shows; the report's painting hands the painter's state over with it)
     const bool fill = m_brush.style() != Qt::NoBrush;
     const bool stroke = m_pen.style() != Qt::NoPen;
     if (!fill && !stroke)
@@ -1194,10 +1196,42 @@ void TPdfEngine::drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr
 // A text the painter draws: at its place and in its text space under the painter's transform.
 void TPdfEngine::drawTextItem(const QPointF &p, const QTextItem &textItem)
 {
-    QFont font = textItem.font();
-    if (font.pointSizeF() <= 0)
-        font.setPointSizeF(font.pixelSize()); // one pixel is one point on this device
-    drawText(m_transform.map(p), textItem.text(), font, m_pen.color());
+    DrawText(p, textItem.text(), textItem.font());
+}
+
+void TPdfEngine::DrawText(const QPointF &origin, const QString &text, const QFont &font)
+{
+    if (font.pointSizeF() <= 0) {
+        QFont sized = font;
+        sized.setPointSizeF(font.pixelSize()); // one pixel is one point on this device
+        drawText(m_transform.map(origin), text, sized, m_pen.color());
+        return;
+    }
+    drawText(m_transform.map(origin), text, font, m_pen.color());
+}
+
+bool TPdfEngine::DrawsAlone(const QPainter &painter, const QString &text)
+{
+    // (Longer lines the painter cuts into several runs, each placed by its own measure; Latin-1
+    // has no letter written right to left, so a direction taken from the text is left to right.)
+    constexpr qsizetype kLongest = 1000;
+    if (text.size() > kLongest || painter.pen().style() == Qt::NoPen || painter.backgroundMode() != Qt::TransparentMode ||
+        painter.layoutDirection() == Qt::RightToLeft)
+        return false;
+    const QFont &font = painter.font();
+    if (font.underline() || font.overline() || font.strikeOut() || font.capitalization() != QFont::MixedCase)
+        return false;
+    Face &face = faceFor(font);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        // (A soft hyphen the painter may leave out.)
+        if (c >= 0x100 || c == 0xAD)
+            return false;
+        const Glyph &glyph = face.latin[c];
+        if (glyph.font != face.font || !glyph.index)
+            return false; // a control character, or one from the fallback font
+    }
+    return true;
 }
 
 TPdfDevice::TPdfDevice(QSizeF pageSizeMm)

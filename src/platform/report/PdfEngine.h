@@ -24,6 +24,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace report {
 
 // The font files built in this process, by the font and the exact set of glyphs they hold:
@@ -66,6 +68,15 @@ public:
     double TextWidth(const QFont &font, const QString &text);
     double Ascent(const QFont &font);
     double LineSpacing(const QFont &font);
+
+    // Whether the device draws the line itself with exactly the glyphs and places the painter's
+    // text would give it: printable Latin-1 that the font has every glyph of, in a font without
+    // lines or small capitals, left to right on no background. The painter spends more on
+    // shaping such a line than the device on all the rest.
+    bool DrawsAlone(const QPainter &painter, const QString &text);
+    // Draws the line at `origin` under the state the painter last handed over (its transform,
+    // clip, opacity and pen), as the painter's text reaches drawTextItem.
+    void DrawText(const QPointF &origin, const QString &text, const QFont &font);
 
     bool begin(QPaintDevice *device) override;
     bool end() override;
