@@ -11,10 +11,14 @@
 #include <QTextLayout>
 #include <QtEndian>
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace report {
@@ -144,10 +148,22 @@ QByteArray num(double value)
     return out;
 }
 
+// A zlib stream (FlateDecode) of the data.
 QByteArray deflate(const QByteArray &data)
 {
-    // qCompress puts the length in front of the zlib stream; PDF wants the stream alone.
-    return qCompress(data, 6).mid(4);
+    struct Free {
+        void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
+    };
+    // One per thread: a compressor holds the state of the compression under way.
+    thread_local const std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(6));
+    if (!compressor)
+        throw std::bad_alloc();
+    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor.get(), size_t(data.size()))), Qt::Uninitialized);
+    const size_t size = libdeflate_zlib_compress(compressor.get(), data.constData(), size_t(data.size()), out.data(), size_t(out.size()));
+    if (size == 0) // (the bound is always enough)
+        throw std::bad_alloc();
+    out.truncate(qsizetype(size));
+    return out;
 }
 
 QByteArray colour(const QColor &c)
