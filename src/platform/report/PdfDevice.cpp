@@ -36,15 +36,19 @@ const QString kFallbackFamily = QStringLiteral("DejaVu Sans");
 // A string of glyph numbers for Identity-H: two bytes each, as a literal string.
 void appendGlyph(QByteArray &out, quint32 glyph)
 {
+    char bytes[4];
+    int n = 0;
     for (const char byte : {char(glyph >> 8), char(glyph & 0xFF)}) {
-        if (byte == '(' || byte == ')' || byte == '\\')
-            out += '\\';
-        if (byte == '\r') {
-            out += "\\r";
+        if (byte == '(' || byte == ')' || byte == '\\') {
+            bytes[n++] = '\\';
+        } else if (byte == '\r') {
+            bytes[n++] = '\\';
+            bytes[n++] = 'r';
             continue;
         }
-        out += byte;
+        bytes[n++] = byte;
     }
+    out.append(bytes, n);
 }
 
 QByteArray hex4(quint32 value)
@@ -114,31 +118,29 @@ QByteArray toUnicodeMap(const std::vector<char32_t> &drawn)
 // Numbers with at most three decimals, without the cost of a general formatter.
 void appendNumber(QByteArray &out, double value)
 {
-    long long scaled = std::llround(value * 1000.0);
-    if (scaled < 0) {
-        out += '-';
-        scaled = -scaled;
+    const long long scaled = std::llround(value * 1000.0);
+    unsigned long long magnitude = scaled < 0 ? 0ULL - static_cast<unsigned long long>(scaled) : static_cast<unsigned long long>(scaled);
+    // written backwards from the end of the buffer
+    char text[32];
+    char *const end = text + sizeof text;
+    char *at = end;
+    if (const int fraction = int(magnitude % 1000)) {
+        const char digits[3] = {char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
+        int n = 3;
+        while (digits[n - 1] == '0')
+            --n;
+        at -= n;
+        std::copy(digits, digits + n, at);
+        *--at = '.';
     }
-    char digits[24];
-    int n = 0;
-    long long whole = scaled / 1000;
-    int fraction = int(scaled % 1000);
+    magnitude /= 1000;
     do {
-        digits[n++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n)
-        out += digits[--n];
-    if (fraction) {
-        out += '.';
-        out += char('0' + fraction / 100);
-        fraction %= 100;
-        if (fraction) {
-            out += char('0' + fraction / 10);
-            if (fraction % 10)
-                out += char('0' + fraction % 10);
-        }
-    }
+        *--at = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (scaled < 0)
+        *--at = '-';
+    out.append(at, end - at);
 }
 
 QByteArray num(double value)

@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -91,6 +92,7 @@ private slots:
     void textUnderTheTransform();
     void reportTextPlacedAsThePainterPlacesIt_data();
     void reportTextPlacedAsThePainterPlacesIt();
+    void glyphNumbersEscapedInTheirStrings();
     void chartThresholdsDashed();
     void subsetsKeptByTheirGlyphs();
 
@@ -400,6 +402,46 @@ void TestPdfDevice::reportTextPlacedAsThePainterPlacesIt()
     bool ok = false;
     const QString check = Run(QStringLiteral("qpdf"), {QStringLiteral("--check"), report}, &ok);
     QVERIFY2(ok || QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty(), qPrintable(check));
+}
+
+// A text's glyph numbers are written as bytes of a string: those that are a parenthesis, a
+// backslash or a carriage return are escaped, so the text reads back whole, drawn by the device
+// itself and through the painter's shaping alike.
+void TestPdfDevice::glyphNumbersEscapedInTheirStrings()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(10);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QFont design = font;
+    design.setPixelSize(1000);
+    const QRawFont raw = QRawFont::fromFont(design);
+    // The characters whose glyphs, in this font, have such a byte.
+    QString text;
+    for (char16_t c = 0x21; c < 0x100; ++c) {
+        const QList<quint32> glyph = raw.glyphIndexesForString(QString(QChar(c)));
+        for (const int special : {'(', ')', '\\', '\r'})
+            if (!glyph.isEmpty() && glyph.front() && ((glyph.front() & 0xFF) == quint32(special) || glyph.front() >> 8 == quint32(special)))
+                text += QChar(c);
+    }
+    QVERIFY2(text.size() >= 3, qPrintable(text));
+    const QString shaped = text + QStringLiteral(" \u05D0"); // a Hebrew letter: shaped by the painter
+    const QString file = m_dir.filePath(QStringLiteral("escaped.pdf"));
+    WritePdf(file, [&](QPainter &p) {
+        TDrawnText drawn;
+        drawn.Box = QRectF(5, 10, 90, 6);
+        drawn.Text = text;
+        drawn.Font = font;
+        PaintDrawing(TPageDrawing{drawn}, p);
+        p.setFont(font);
+        p.drawText(QPointF(20, 80), shaped);
+    });
+    bool ok = false;
+    const QString read = Run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}, &ok);
+    QVERIFY2(ok, qPrintable(read));
+    const QStringList lines = read.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 2, qPrintable(read));
+    QCOMPARE(lines[0], text);
+    QVERIFY2(lines[1].contains(text) && lines[1].contains(QChar(0x05D0)), qPrintable(lines[1]));
 }
 
 // Subsets are kept by the exact glyphs they hold: two glyph sets whose subset tags are equal
