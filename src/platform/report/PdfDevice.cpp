@@ -150,21 +150,34 @@ QByteArray num(double value)
     return out;
 }
 
-// A zlib stream (FlateDecode) of the data.
+// A zlib stream (FlateDecode) of the data by the compressor; empty when memory ran out. Throws
+// nothing: a second thread compresses pages with it.
+QByteArray deflateWith(libdeflate_compressor *compressor, const QByteArray &data) noexcept
+{
+    try {
+        if (!compressor)
+            return {};
+        QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor, size_t(data.size()))), Qt::Uninitialized);
+        const size_t size = libdeflate_zlib_compress(compressor, data.constData(), size_t(data.size()), out.data(), size_t(out.size()));
+        out.truncate(qsizetype(size)); // (the bound is always enough: never 0)
+        return out;
+    } catch (...) {
+        return {};
+    }
+}
+
+TPdfEngine::Compressor newCompressor()
+{
+    return TPdfEngine::Compressor(libdeflate_alloc_compressor(6), &libdeflate_free_compressor);
+}
+
 QByteArray deflate(const QByteArray &data)
 {
-    struct Free {
-        void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
-    };
     // One per thread: a compressor holds the state of the compression under way.
-    thread_local const std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(6));
-    if (!compressor)
+    thread_local const TPdfEngine::Compressor compressor = newCompressor();
+    QByteArray out = deflateWith(compressor.get(), data);
+    if (out.isEmpty())
         throw std::bad_alloc();
-    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor.get(), size_t(data.size()))), Qt::Uninitialized);
-    const size_t size = libdeflate_zlib_compress(compressor.get(), data.constData(), size_t(data.size()), out.data(), size_t(out.size()));
-    if (size == 0) // (the bound is always enough)
-        throw std::bad_alloc();
-    out.truncate(qsizetype(size));
     return out;
 }
 
@@ -435,7 +448,11 @@ void TPdfEngine::beginObject(int object)
 
 void TPdfEngine::writeStream(int object, const QByteArray &dictionary, const QByteArray &data, bool compress)
 {
-    const QByteArray body = compress ? deflate(data) : data;
+    writeStreamBody(object, dictionary, compress ? deflate(data) : data, compress);
+}
+
+void TPdfEngine::writeStreamBody(int object, const QByteArray &dictionary, const QByteArray &body, bool compress)
+{
     beginObject(object);
     write("<< " + dictionary + (compress ? " /Filter /FlateDecode" : "") + " /Length " +
           QByteArray::number(body.size()) + " >>\nstream\n");
@@ -472,6 +489,8 @@ void TPdfEngine::NewPage()
     m_pageOpen = true;
 }
 
+// A page's content is compressed on a second thread while the next page is drawn; it is
+// written, with its page, before anything else is, so the file is the same as when written at once.
 void TPdfEngine::finishPage()
 {
     if (!m_pageOpen)
@@ -479,15 +498,34 @@ void TPdfEngine::finishPage()
     m_pageOpen = false;
     if (m_beforeClip)
         m_content += "Q\n";
+    writePendingPage();
     const int content = reserve();
-    writeStream(content, QByteArray(), m_content, true);
     const int page = reserve();
-    beginObject(page);
+    m_pages.push_back(page);
+    if (!m_pageCompressor)
+        m_pageCompressor = newCompressor();
+    m_pending = PendingPage{content, page,
+                            std::async(std::launch::async, [data = std::exchange(m_content, QByteArray()),
+                                                            compressor = m_pageCompressor.get()] {
+                                return deflateWith(compressor, data);
+                            })};
+}
+
+void TPdfEngine::writePendingPage()
+{
+    if (!m_pending)
+        return;
+    PendingPage pending = std::move(*m_pending);
+    m_pending.reset();
+    const QByteArray body = pending.compressed.get();
+    if (body.isEmpty())
+        throw std::bad_alloc();
+    writeStreamBody(pending.content, QByteArray(), body, true);
+    beginObject(pending.page);
     write("<< /Type /Page /Parent " + QByteArray::number(m_pagesObject) + " 0 R /MediaBox [0 0 " +
           num(m_page.width()) + ' ' + num(m_page.height()) + "] /Resources " +
-          QByteArray::number(m_resourcesObject) + " 0 R /Contents " + QByteArray::number(content) +
+          QByteArray::number(m_resourcesObject) + " 0 R /Contents " + QByteArray::number(pending.content) +
           " 0 R >>\nendobj\n");
-    m_pages.push_back(page);
 }
 
 void TPdfEngine::Close()
@@ -495,6 +533,7 @@ void TPdfEngine::Close()
     if (!m_file.isOpen())
         return;
     finishPage();
+    writePendingPage();
     QByteArray resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
     for (const auto &font : m_fontOrder) {
         if (!font->anyDrawn)
@@ -1176,6 +1215,7 @@ QByteArray TPdfEngine::imageObject(const QImage &image)
     data.reserve(rgb.width() * rgb.height() * 3);
     for (int y = 0; y < rgb.height(); ++y)
         data.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
+    writePendingPage(); // (objects go into the file in the order they were finished)
     QByteArray softMask;
     if (!mask.isEmpty()) {
         const int maskObject = reserve();

@@ -18,6 +18,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include <vector>
 
 class QPainter;
+struct libdeflate_compressor;
 
 namespace report {
 
@@ -94,6 +96,8 @@ public:
     // The six capitals before a subset font's name, from the key of its font and glyphs.
     static QByteArray SubsetTag(const QByteArray &key);
 
+    using Compressor = std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)>;
+
 private:
     // A font as embedded: a CID font of glyph numbers (Identity-H), so any glyph the font has
     // can be drawn, with the characters of each glyph drawn for the ToUnicode map.
@@ -149,7 +153,9 @@ private:
     void beginObject(int object);
     void write(const QByteArray &bytes);
     void writeStream(int object, const QByteArray &dictionary, const QByteArray &data, bool compress);
+    void writeStreamBody(int object, const QByteArray &dictionary, const QByteArray &body, bool compress);
     void finishPage();
+    void writePendingPage();
     void writeFont(const Font &font, int object);
     int writeOutline(const std::vector<TOutlineNode> &nodes, int parent, int &count);
     void setStroke(const QPen &pen);
@@ -171,6 +177,15 @@ private:
     int m_resourcesObject = 0;
     QByteArray m_content;
     bool m_pageOpen = false;
+    // The last finished page, its content being compressed on a second thread (with a
+    // compressor of its own); written before any other object.
+    struct PendingPage {
+        int content = 0;
+        int page = 0;
+        std::future<QByteArray> compressed;
+    };
+    std::optional<PendingPage> m_pending;
+    Compressor m_pageCompressor{nullptr, nullptr};
     QHash<QString, Font *> m_fonts; // by family and style as asked for
     std::vector<std::unique_ptr<Face>> m_faces; // a report has few: looked through in turn
     std::vector<std::unique_ptr<Font>> m_fontOrder; // one per face, as created: a stable order
