@@ -8,7 +8,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
           qt6-base-dev qt6-svg-dev libsqlite3-dev sqlite3
           libglib2.0-dev unixodbc-dev odbc-postgresql postgresql
           fonts-liberation2 fonts-dejavu poppler-utils qpdf xvfb xauth locales
-          qt6-translations-l10n libxlsxwriter-dev python3-openpyxl
+          qt6-translations-l10n libxlsxwriter-dev libdeflate-dev python3-openpyxl
           clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -176,7 +176,13 @@ private:
         }
         const QTransform world = m_p.worldTransform();
         m_p.setWorldTransform(QTransform(world).translate(at.x(), at.y()));
-        m_p.drawText(QPointF(), line);
+        if (m_pdf->DrawsAlone(m_p, line)) {
+            // An empty path draws nothing but hands the painter's state to the device.
+            m_p.drawPath(QPainterPath());
+            m_pdf->DrawText(QPointF(), line, m_p.font());
+        } else {
+            m_p.drawText(QPointF(), line);
+        }
         m_p.setWorldTransform(world);
     }
 

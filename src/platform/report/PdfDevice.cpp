@@ -11,10 +11,14 @@
 #include <QTextLayout>
 #include <QtEndian>
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace report {
@@ -32,15 +36,19 @@ const QString kFallbackFamily = QStringLiteral("DejaVu Sans");
 // A string of glyph numbers for Identity-H: two bytes each, as a literal string.
 void appendGlyph(QByteArray &out, quint32 glyph)
 {
+    char bytes[4];
+    int n = 0;
     for (const char byte : {char(glyph >> 8), char(glyph & 0xFF)}) {
-        if (byte == '(' || byte == ')' || byte == '\\')
-            out += '\\';
-        if (byte == '\r') {
-            out += "\\r";
+        if (byte == '(' || byte == ')' || byte == '\\') {
+            bytes[n++] = '\\';
+        } else if (byte == '\r') {
+            bytes[n++] = '\\';
+            bytes[n++] = 'r';
             continue;
         }
-        out += byte;
+        bytes[n++] = byte;
     }
+    out.append(bytes, n);
 }
 
 QByteArray hex4(quint32 value)
@@ -110,31 +118,29 @@ QByteArray toUnicodeMap(const std::vector<char32_t> &drawn)
 // Numbers with at most three decimals, without the cost of a general formatter.
 void appendNumber(QByteArray &out, double value)
 {
-    long long scaled = std::llround(value * 1000.0);
-    if (scaled < 0) {
-        out += '-';
-        scaled = -scaled;
+    const long long scaled = std::llround(value * 1000.0);
+    unsigned long long magnitude = scaled < 0 ? 0ULL - static_cast<unsigned long long>(scaled) : static_cast<unsigned long long>(scaled);
+    // written backwards from the end of the buffer
+    char text[32];
+    char *const end = text + sizeof text;
+    char *at = end;
+    if (const int fraction = int(magnitude % 1000)) {
+        const char digits[3] = {char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
+        int n = 3;
+        while (digits[n - 1] == '0')
+            --n;
+        at -= n;
+        std::copy(digits, digits + n, at);
+        *--at = '.';
     }
-    char digits[24];
-    int n = 0;
-    long long whole = scaled / 1000;
-    int fraction = int(scaled % 1000);
+    magnitude /= 1000;
     do {
-        digits[n++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n)
-        out += digits[--n];
-    if (fraction) {
-        out += '.';
-        out += char('0' + fraction / 100);
-        fraction %= 100;
-        if (fraction) {
-            out += char('0' + fraction / 10);
-            if (fraction % 10)
-                out += char('0' + fraction % 10);
-        }
-    }
+        *--at = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (scaled < 0)
+        *--at = '-';
+    out.append(at, end - at);
 }
 
 QByteArray num(double value)
@@ -144,10 +150,35 @@ QByteArray num(double value)
     return out;
 }
 
+// A zlib stream (FlateDecode) of the data by the compressor; empty when memory ran out. Throws
+// nothing: a second thread compresses pages with it.
+QByteArray deflateWith(libdeflate_compressor *compressor, const QByteArray &data) noexcept
+{
+    try {
+        if (!compressor)
+            return {};
+        QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor, size_t(data.size()))), Qt::Uninitialized);
+        const size_t size = libdeflate_zlib_compress(compressor, data.constData(), size_t(data.size()), out.data(), size_t(out.size()));
+        out.truncate(qsizetype(size)); // (the bound is always enough: never 0)
+        return out;
+    } catch (...) {
+        return {};
+    }
+}
+
+TPdfEngine::Compressor newCompressor()
+{
+    return TPdfEngine::Compressor(libdeflate_alloc_compressor(6), &libdeflate_free_compressor);
+}
+
 QByteArray deflate(const QByteArray &data)
 {
-    // qCompress puts the length in front of the zlib stream; PDF wants the stream alone.
-    return qCompress(data, 6).mid(4);
+    // One per thread: a compressor holds the state of the compression under way.
+    thread_local const TPdfEngine::Compressor compressor = newCompressor();
+    QByteArray out = deflateWith(compressor.get(), data);
+    if (out.isEmpty())
+        throw std::bad_alloc();
+    return out;
 }
 
 QByteArray colour(const QColor &c)
@@ -417,7 +448,11 @@ void TPdfEngine::beginObject(int object)
 
 void TPdfEngine::writeStream(int object, const QByteArray &dictionary, const QByteArray &data, bool compress)
 {
-    const QByteArray body = compress ? deflate(data) : data;
+    writeStreamBody(object, dictionary, compress ? deflate(data) : data, compress);
+}
+
+void TPdfEngine::writeStreamBody(int object, const QByteArray &dictionary, const QByteArray &body, bool compress)
+{
     beginObject(object);
     write("<< " + dictionary + (compress ? " /Filter /FlateDecode" : "") + " /Length " +
           QByteArray::number(body.size()) + " >>\nstream\n");
@@ -454,6 +489,8 @@ void TPdfEngine::NewPage()
     m_pageOpen = true;
 }
 
+// A page's content is compressed on a second thread while the next page is drawn; it is
+// written, with its page, before anything else is, so the file is the same as when written at once.
 void TPdfEngine::finishPage()
 {
     if (!m_pageOpen)
@@ -461,15 +498,34 @@ void TPdfEngine::finishPage()
     m_pageOpen = false;
     if (m_beforeClip)
         m_content += "Q\n";
+    writePendingPage();
     const int content = reserve();
-    writeStream(content, QByteArray(), m_content, true);
     const int page = reserve();
-    beginObject(page);
+    m_pages.push_back(page);
+    if (!m_pageCompressor)
+        m_pageCompressor = newCompressor();
+    m_pending = PendingPage{content, page,
+                            std::async(std::launch::async, [data = std::exchange(m_content, QByteArray()),
+                                                            compressor = m_pageCompressor.get()] {
+                                return deflateWith(compressor, data);
+                            })};
+}
+
+void TPdfEngine::writePendingPage()
+{
+    if (!m_pending)
+        return;
+    PendingPage pending = std::move(*m_pending);
+    m_pending.reset();
+    const QByteArray body = pending.compressed.get();
+    if (body.isEmpty())
+        throw std::bad_alloc();
+    writeStreamBody(pending.content, QByteArray(), body, true);
+    beginObject(pending.page);
     write("<< /Type /Page /Parent " + QByteArray::number(m_pagesObject) + " 0 R /MediaBox [0 0 " +
           num(m_page.width()) + ' ' + num(m_page.height()) + "] /Resources " +
-          QByteArray::number(m_resourcesObject) + " 0 R /Contents " + QByteArray::number(content) +
+          QByteArray::number(m_resourcesObject) + " 0 R /Contents " + QByteArray::number(pending.content) +
           " 0 R >>\nendobj\n");
-    m_pages.push_back(page);
 }
 
 void TPdfEngine::Close()
@@ -477,6 +533,7 @@ void TPdfEngine::Close()
     if (!m_file.isOpen())
         return;
     finishPage();
+    writePendingPage();
     QByteArray resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
     for (const auto &font : m_fontOrder) {
         if (!font->anyDrawn)
@@ -1070,6 +1127,8 @@ void TPdfEngine::pathOps(const QPainterPath &path, const QTransform &transform)
 
 void TPdfEngine::drawPath(const QPainterPath &path)
 {
+    if (path.isEmpty())
+        return; // (nothing shows; the report's painting hands the painter's state over with it)
     const bool fill = m_brush.style() != Qt::NoBrush;
     const bool stroke = m_pen.style() != Qt::NoPen;
     if (!fill && !stroke)
@@ -1156,6 +1215,7 @@ QByteArray TPdfEngine::imageObject(const QImage &image)
     data.reserve(rgb.width() * rgb.height() * 3);
     for (int y = 0; y < rgb.height(); ++y)
         data.append(reinterpret_cast<const char *>(rgb.constScanLine(y)), rgb.width() * 3);
+    writePendingPage(); // (objects go into the file in the order they were finished)
     QByteArray softMask;
     if (!mask.isEmpty()) {
         const int maskObject = reserve();
@@ -1194,10 +1254,42 @@ void TPdfEngine::drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr
 // A text the painter draws: at its place and in its text space under the painter's transform.
 void TPdfEngine::drawTextItem(const QPointF &p, const QTextItem &textItem)
 {
-    QFont font = textItem.font();
-    if (font.pointSizeF() <= 0)
-        font.setPointSizeF(font.pixelSize()); // one pixel is one point on this device
-    drawText(m_transform.map(p), textItem.text(), font, m_pen.color());
+    DrawText(p, textItem.text(), textItem.font());
+}
+
+void TPdfEngine::DrawText(const QPointF &origin, const QString &text, const QFont &font)
+{
+    if (font.pointSizeF() <= 0) {
+        QFont sized = font;
+        sized.setPointSizeF(font.pixelSize()); // one pixel is one point on this device
+        drawText(m_transform.map(origin), text, sized, m_pen.color());
+        return;
+    }
+    drawText(m_transform.map(origin), text, font, m_pen.color());
+}
+
+bool TPdfEngine::DrawsAlone(const QPainter &painter, const QString &text)
+{
+    // (Longer lines the painter cuts into several runs, each placed by its own measure; Latin-1
+    // has no letter written right to left, so a direction taken from the text is left to right.)
+    constexpr qsizetype kLongest = 1000;
+    if (text.size() > kLongest || painter.pen().style() == Qt::NoPen || painter.backgroundMode() != Qt::TransparentMode ||
+        painter.layoutDirection() == Qt::RightToLeft)
+        return false;
+    const QFont &font = painter.font();
+    if (font.underline() || font.overline() || font.strikeOut() || font.capitalization() != QFont::MixedCase)
+        return false;
+    Face &face = faceFor(font);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        // (A soft hyphen the painter may leave out.)
+        if (c >= 0x100 || c == 0xAD)
+            return false;
+        const Glyph &glyph = face.latin[c];
+        if (glyph.font != face.font || !glyph.index)
+            return false; // a control character, or one from the fallback font
+    }
+    return true;
 }
 
 TPdfDevice::TPdfDevice(QSizeF pageSizeMm)

@@ -18,11 +18,15 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+class QPainter;
+struct libdeflate_compressor;
 
 namespace report {
 
@@ -67,6 +71,15 @@ public:
     double Ascent(const QFont &font);
     double LineSpacing(const QFont &font);
 
+    // Whether the device draws the line itself with exactly the glyphs and places the painter's
+    // text would give it: printable Latin-1 that the font has every glyph of, in a font without
+    // lines or small capitals, left to right on no background. The painter spends more on
+    // shaping such a line than the device on all the rest.
+    bool DrawsAlone(const QPainter &painter, const QString &text);
+    // Draws the line at `origin` under the state the painter last handed over (its transform,
+    // clip, opacity and pen), as the painter's text reaches drawTextItem.
+    void DrawText(const QPointF &origin, const QString &text, const QFont &font);
+
     bool begin(QPaintDevice *device) override;
     bool end() override;
     void updateState(const QPaintEngineState &state) override;
@@ -82,6 +95,8 @@ public:
 
     // The six capitals before a subset font's name, from the key of its font and glyphs.
     static QByteArray SubsetTag(const QByteArray &key);
+
+    using Compressor = std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor *)>;
 
 private:
     // A font as embedded: a CID font of glyph numbers (Identity-H), so any glyph the font has
@@ -138,7 +153,9 @@ private:
     void beginObject(int object);
     void write(const QByteArray &bytes);
     void writeStream(int object, const QByteArray &dictionary, const QByteArray &data, bool compress);
+    void writeStreamBody(int object, const QByteArray &dictionary, const QByteArray &body, bool compress);
     void finishPage();
+    void writePendingPage();
     void writeFont(const Font &font, int object);
     int writeOutline(const std::vector<TOutlineNode> &nodes, int parent, int &count);
     void setStroke(const QPen &pen);
@@ -160,6 +177,15 @@ private:
     int m_resourcesObject = 0;
     QByteArray m_content;
     bool m_pageOpen = false;
+    // The last finished page, its content being compressed on a second thread (with a
+    // compressor of its own); written before any other object.
+    struct PendingPage {
+        int content = 0;
+        int page = 0;
+        std::future<QByteArray> compressed;
+    };
+    std::optional<PendingPage> m_pending;
+    Compressor m_pageCompressor{nullptr, nullptr};
     QHash<QString, Font *> m_fonts; // by family and style as asked for
     std::vector<std::unique_ptr<Face>> m_faces; // a report has few: looked through in turn
     std::vector<std::unique_ptr<Font>> m_fontOrder; // one per face, as created: a stable order

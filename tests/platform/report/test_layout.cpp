@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using namespace report;
 
 class TestLayout : public QObject {
@@ -209,6 +211,20 @@ void TestLayout::numberFormat_data()
     QTest::newRow("the last digit of a large amount") << money << 3756415863992.6147 << "pt_BR" << "3.756.415.863.992,61";
     QTest::newRow("a half that binary scaling would lose") << money << 1.005 << "pt_BR" << "1,01";
     QTest::newRow("beyond 64-bit integers") << money << 1e20 << "pt_BR" << "100.000.000.000.000.000.000,00";
+    QTest::newRow("a carry that adds a digit and a group") << money << 999999.995 << "pt_BR" << "1.000.000,00";
+    QTest::newRow("a negative carry") << money << -9.999 << "pt_BR" << "-10,00";
+    QTest::newRow("no decimals, half rounded up") << QStringLiteral("#,0") << 1234.5 << "pt_BR" << "1.235";
+    QTest::newRow("no decimals, negative grouped") << QStringLiteral("#,0;(#,0)") << -1234567.0 << "pt_BR" << "(1.234.567)";
+    QTest::newRow("the zero section") << QStringLiteral("0.00;-0.00;\"nada\"") << 0.004 << "pt_BR" << "nada";
+    QTest::newRow("an empty zero section keeps the first") << QStringLiteral("0.00;-0.00;") << -0.004 << "pt_BR" << "0,00";
+    QTest::newRow("whole digits padded") << QStringLiteral("000.0") << 5.0 << "pt_BR" << "005,0";
+    QTest::newRow("no whole digit asked for") << QStringLiteral("#.00") << 0.5 << "pt_BR" << ",50";
+    QTest::newRow("a huge value, every group") << money << std::ldexp(1.0, 100) << "pt_BR"
+                                              << "1.267.650.600.228.229.401.496.703.205.376,00";
+    QTest::newRow("a tiny value") << money << 1e-300 << "pt_BR" << "0,00";
+    QTest::newRow("more decimals than a double has") << QStringLiteral("0.") + QStringLiteral("0").repeated(40) << 0.1 << "pt_BR"
+                                                    << QStringLiteral("0,1") + QStringLiteral("0").repeated(39);
+    QTest::newRow("a separator of two characters") << money << 1234567.5 << "de_CH" << "1’234’567.50";
 }
 
 void TestLayout::numberFormat()

@@ -3,6 +3,7 @@
 // independent readers (poppler's renderer and text reader, qpdf); and the cache of font subsets.
 
 #include "platform/report/Chart.h"
+#include "platform/report/Drawing.h"
 #include "platform/report/PdfDevice.h"
 #include "platform/report/PdfEngine.h"
 
@@ -10,10 +11,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <functional>
@@ -56,6 +59,24 @@ void WritePdf(const QString &file, const Drawing &draw)
     device.Close();
 }
 
+// The first page's drawing operations, inflated (a page's content is the first stream with no
+// entries of its own in its dictionary).
+QByteArray PageContent(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray pdf = f.readAll();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("<<  /Filter /FlateDecode /Length (\\d+) >>\nstream\n")).match(QString::fromLatin1(pdf));
+    if (!m.hasMatch())
+        return {};
+    const QByteArray stream = pdf.mid(m.capturedEnd(), m.captured(1).toInt());
+    char size[4];
+    qToBigEndian(quint32(stream.size() * 50), size); // a first guess: qUncompress grows it as needed
+    return qUncompress(QByteArray(size, 4) + stream);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Drawing)
@@ -69,6 +90,9 @@ private slots:
     void drawnAsThePainterAsks();
     void clipGoesOnOverANewPage();
     void textUnderTheTransform();
+    void reportTextPlacedAsThePainterPlacesIt_data();
+    void reportTextPlacedAsThePainterPlacesIt();
+    void glyphNumbersEscapedInTheirStrings();
     void chartThresholdsDashed();
     void subsetsKeptByTheirGlyphs();
 
@@ -293,6 +317,131 @@ void TestPdfDevice::textUnderTheTransform()
     QCOMPARE(qRound(zoomed.left()), 40);
     QVERIFY2(qAbs(zoomed.height() - 2 * plain.height()) < 0.5, qPrintable(boxes));
     QVERIFY2(qAbs(zoomed.bottom() - 100 - (plain.bottom() - 30) * 2) < 0.5, qPrintable(boxes));
+}
+
+// A report's text lands in the file exactly as the painter's own text at the same baseline:
+// the same glyphs, fonts, places and state, whether the device draws the line itself (plain
+// Latin-1) or the painter shapes it (other scripts, tabs, fallback glyphs, lines under it).
+void TestPdfDevice::reportTextPlacedAsThePainterPlacesIt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QTransform>("zoom");
+    QTest::addColumn<bool>("afterPicture");
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSizeF(9);
+    QFont bold = arial;
+    bold.setBold(true);
+    QFont underlined = arial;
+    underlined.setUnderline(true);
+    QFont pixels(QStringLiteral("Arial"));
+    pixels.setPixelSize(11);
+    const QString plain = QStringLiteral("Fornecedor 1.234.567,89 (80 %)");
+    QTest::newRow("letters and figures") << plain << arial << QTransform() << false;
+    QTest::newRow("bold") << plain << bold << QTransform() << false;
+    QTest::newRow("a font sized in pixels") << plain << pixels << QTransform() << false;
+    QTest::newRow("accents and signs of Latin-1") << QStringLiteral("Açaí, pão & café ÀÉÎõü ×÷ ªº ¿¡ «»") << arial
+                                                  << QTransform() << false;
+    QTest::newRow("a tab the painter makes room for") << QStringLiteral("a\tb") << arial << QTransform() << false;
+    QTest::newRow("a soft hyphen") << QStringLiteral("infor\u00ADmação") << arial << QTransform() << false;
+    QTest::newRow("a dash beyond Latin-1") << QStringLiteral("2025–2026") << arial << QTransform() << false;
+    QTest::newRow("Greek") << QStringLiteral("Δ αβγ = 3") << arial << QTransform() << false;
+    QTest::newRow("Hebrew, right to left") << QStringLiteral("שלום 12") << arial << QTransform() << false;
+    QTest::newRow("an emoji from the fallback font") << QStringLiteral("ok 😀 ok") << arial << QTransform() << false;
+    QTest::newRow("an underlined font") << plain << underlined << QTransform() << false;
+    QTest::newRow("under a zoom") << plain << arial << QTransform::fromScale(1.5, 1.5) << false;
+    QTest::newRow("turned") << plain << arial << QTransform().rotate(30) << false;
+    QTest::newRow("after a picture's clip") << plain << arial << QTransform() << true;
+}
+
+void TestPdfDevice::reportTextPlacedAsThePainterPlacesIt()
+{
+    QFETCH(QString, text);
+    QFETCH(QFont, font);
+    QFETCH(QTransform, zoom);
+    QFETCH(bool, afterPicture);
+    TDrawnText drawn;
+    drawn.Box = QRectF(10, 20, 85, 6);
+    drawn.Text = text;
+    drawn.Font = font;
+    drawn.Color = QColor(20, 40, 60);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    TDrawnImage image;
+    image.Box = QRectF(5, 5, 20, 10);
+    image.Picture = picture;
+    image.Stretch = false;
+
+    const QString report = m_dir.filePath(QStringLiteral("report.pdf"));
+    WritePdf(report, [&](QPainter &p) {
+        p.setTransform(zoom);
+        TPageDrawing drawing;
+        if (afterPicture)
+            drawing.push_back(image);
+        drawing.push_back(drawn);
+        PaintDrawing(drawing, p);
+    });
+    const QString painter = m_dir.filePath(QStringLiteral("painter.pdf"));
+    WritePdf(painter, [&](QPainter &p) {
+        p.setTransform(zoom);
+        if (afterPicture)
+            PaintDrawing(TPageDrawing{image}, p);
+        auto *engine = dynamic_cast<TPdfEngine *>(p.paintEngine());
+        QVERIFY(engine);
+        const double pointsPerMm = 72 / 25.4;
+        QFont unhinted = font;
+        unhinted.setHintingPreference(QFont::PreferNoHinting);
+        p.setFont(unhinted);
+        p.setPen(drawn.Color);
+        p.translate(drawn.Box.left() * pointsPerMm, drawn.Box.top() * pointsPerMm + engine->Ascent(font));
+        p.drawText(QPointF(), text);
+    });
+    const QByteArray expected = PageContent(painter);
+    QVERIFY(expected.contains(" Tj"));
+    QCOMPARE(PageContent(report), expected);
+    bool ok = false;
+    const QString check = Run(QStringLiteral("qpdf"), {QStringLiteral("--check"), report}, &ok);
+    QVERIFY2(ok || QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty(), qPrintable(check));
+}
+
+// A text's glyph numbers are written as bytes of a string: those that are a parenthesis, a
+// backslash or a carriage return are escaped, so the text reads back whole, drawn by the device
+// itself and through the painter's shaping alike.
+void TestPdfDevice::glyphNumbersEscapedInTheirStrings()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(10);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QFont design = font;
+    design.setPixelSize(1000);
+    const QRawFont raw = QRawFont::fromFont(design);
+    // The characters whose glyphs, in this font, have such a byte.
+    QString text;
+    for (char16_t c = 0x21; c < 0x100; ++c) {
+        const QList<quint32> glyph = raw.glyphIndexesForString(QString(QChar(c)));
+        for (const int special : {'(', ')', '\\', '\r'})
+            if (!glyph.isEmpty() && glyph.front() && ((glyph.front() & 0xFF) == quint32(special) || glyph.front() >> 8 == quint32(special)))
+                text += QChar(c);
+    }
+    QVERIFY2(text.size() >= 3, qPrintable(text));
+    const QString shaped = text + QStringLiteral(" \u05D0"); // a Hebrew letter: shaped by the painter
+    const QString file = m_dir.filePath(QStringLiteral("escaped.pdf"));
+    WritePdf(file, [&](QPainter &p) {
+        TDrawnText drawn;
+        drawn.Box = QRectF(5, 10, 90, 6);
+        drawn.Text = text;
+        drawn.Font = font;
+        PaintDrawing(TPageDrawing{drawn}, p);
+        p.setFont(font);
+        p.drawText(QPointF(20, 80), shaped);
+    });
+    bool ok = false;
+    const QString read = Run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}, &ok);
+    QVERIFY2(ok, qPrintable(read));
+    const QStringList lines = read.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 2, qPrintable(read));
+    QCOMPARE(lines[0], text);
+    QVERIFY2(lines[1].contains(text) && lines[1].contains(QChar(0x05D0)), qPrintable(lines[1]));
 }
 
 // Subsets are kept by the exact glyphs they hold: two glyph sets whose subset tags are equal
