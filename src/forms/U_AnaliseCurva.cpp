@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -96,6 +98,35 @@ public:
 
 private:
     const TCurvaReclassificada &m_curva;
+};
+
+// Enter (or keypad Enter) in the supplier list chooses the current supplier; the key goes no
+// further, so no button of the window takes it.
+class TEnterNaLista : public QObject {
+public:
+    TEnterNaLista(QTableView *lista, std::function<void(int linha)> escolher)
+        : QObject(lista), m_lista(lista), m_escolher(std::move(escolher))
+    {
+        lista->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto *tecla = static_cast<QKeyEvent *>(event);
+        const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+        if (!enter || (tecla->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return QObject::eventFilter(watched, event);
+        if (m_lista->currentIndex().isValid())
+            m_escolher(m_lista->currentIndex().row());
+        return true;
+    }
+
+private:
+    QTableView *m_lista;
+    std::function<void(int linha)> m_escolher;
 };
 
 } // namespace
@@ -307,6 +338,11 @@ TF_AnaliseCurva::TF_AnaliseCurva(std::vector<TValorFornecedor> fornecedores, dou
     connect(B_Aplicar, &QPushButton::clicked, this,
             [this] { emit LimiaresAplicados(EdtCurvaA->value(), EdtCurvaB->value()); });
     connect(B_Fechar, &QPushButton::clicked, this, &QDialog::reject);
+    connect(GridFornecedores, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (i.isValid())
+            escolherFornecedor(i.row());
+    });
+    new TEnterNaLista(GridFornecedores, [this](int linha) { escolherFornecedor(linha); });
 
     reclassificar();
 }
@@ -323,6 +359,14 @@ void TF_AnaliseCurva::reclassificar()
     GraficoPareto->SetDados(m_curva.Grafico());
     mostrarTabela();
     static_cast<TModeloFornecedores *>(m_modelo.get())->classesMudaram();
+}
+
+void TF_AnaliseCurva::escolherFornecedor(int linha)
+{
+    if (linha < 0 || size_t(linha) >= m_curva.Linhas().size())
+        return;
+    const TLinhaCurva &l = m_curva.Linhas()[size_t(linha)];
+    emit FornecedorEscolhido(l.Codigo, l.RazaoSocial);
 }
 
 void TF_AnaliseCurva::mostrarTabela()

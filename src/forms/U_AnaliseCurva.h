@@ -74,10 +74,13 @@ public:
 signals:
     // "Aplicar": the thresholds the user settled on, for the parameter window.
     void LimiaresAplicados(double curvaA, double curvaB);
+    // A double click, or Enter, on a supplier of the list: its code and name.
+    void FornecedorEscolhido(QString codigo, QString razao);
 
 private:
     void reclassificar();
     void mostrarTabela();
+    void escolherFornecedor(int linha);
 
     TCurvaReclassificada m_curva;
     std::unique_ptr<QAbstractTableModel> m_modelo;

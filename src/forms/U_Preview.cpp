@@ -5,6 +5,7 @@
 #include "platform/app/Application.h"
 
 #include "platform/report/Archive.h"
+#include "platform/report/Find.h"
 #include "platform/report/Layout.h"
 #include "platform/report/Printing.h"
 #include "platform/report/Report.h"
@@ -113,6 +114,30 @@ void FillOutline(QTreeWidget &tree, const report::TPageSource *document)
     }
     tree.addTopLevelItems(pages);
 }
+
+// Ctrl+Enter (or Ctrl+keypad Enter) in the find field, before the field takes it as Enter.
+class TCtrlEnterFilter : public QObject {
+public:
+    TCtrlEnterFilter(QObject *parent, std::function<void()> action) : QObject(parent), m_action(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+            return QObject::eventFilter(watched, event);
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            m_action();
+        return true;
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 forms::TSpeedButton *PagingButton(QWidget *parent, const QString &name, const QString &hint, int left,
                                   bool right, bool bar)
@@ -389,6 +414,26 @@ TF_Preview::TF_Preview(QWidget *owner) : forms::TForm(owner)
             app::Guarded(this, [this, handler = Handler(QStringLiteral("AdrockComboBox1Change"))](int) {
                 handler(AdrockComboBox1);
             }));
+    ConnectRowActivation();
+}
+
+void TF_Preview::ConnectRowActivation()
+{
+    connect(ppViewer1, &report::TViewer::RowActivated, this, app::Guarded(this, [this](int row) {
+                if (OnRowActivated)
+                    OnRowActivated(row);
+            }));
+    EdtLocalizar->installEventFilter(
+        new TCtrlEnterFilter(EdtLocalizar, app::Guarded(this, [this] { AbrirLinhaLocalizada(); })));
+}
+
+bool TF_Preview::AbrirLinhaLocalizada()
+{
+    const QString text = EdtLocalizar->text().trimmed();
+    const std::optional<report::TTextMatch> match = ppViewer1->Highlight();
+    if (!text.isEmpty() && (!match || !report::FoldForSearch(match->Text).contains(report::FoldForSearch(text))))
+        LocalizarProximo1Click(EdtLocalizar);
+    return ppViewer1->ActivateHighlightedRow();
 }
 
 TF_Preview::~TF_Preview()

@@ -15,6 +15,7 @@ class TNumEdit;
 #include <QIcon>
 #include <QKeySequence>
 
+#include <functional>
 #include <memory>
 
 namespace report {
@@ -102,6 +103,12 @@ public:
     // The report has been produced into the viewer during this showing.
     bool Executed = false;
 
+    // Called with the data row (from 0, in the report's order) that the user opens in the
+    // pages: a double click on it, or Ctrl+Enter in the find field, which opens the row whose
+    // text the find went to (finding the field's text first when the highlight is not of it).
+    // Unset, opening a row does nothing.
+    std::function<void(int Row)> OnRowActivated;
+
     void FormShow(QObject *Sender);
     void B_EstruturaClick(QObject *Sender);
     void NumEdit1Enter(QObject *Sender);
@@ -124,8 +131,12 @@ public:
     void LocalizarProximo1Click(QObject *Sender);
     void Sair1Click(QObject *Sender);
 
+    // Ctrl+Enter in the find field: opens the row of the match; false when it is no row's.
+    bool AbrirLinhaLocalizada();
+
 private:
     void ShowMiss(bool miss);
+    void ConnectRowActivation();
 };
 
 // The preview window of the running preview.

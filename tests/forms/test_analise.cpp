@@ -154,6 +154,56 @@ private slots:
         QCOMPARE(aplicados.at(0).at(0).toDouble(), 72.5);
         QCOMPARE(aplicados.at(0).at(1).toDouble(), 95.0);
     }
+
+    void escolherFornecedorNaLista_data()
+    {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<QString>("razao");
+        QTest::addColumn<QString>("codigo");
+        QTest::newRow("double click on the supplier's name") << "duplo clique" << "Beta" << "3";
+        QTest::newRow("double click on a supplier without value") << "duplo clique" << "Delta" << "1";
+        QTest::newRow("Enter on the current supplier") << "Enter" << "Gama" << "4";
+        QTest::newRow("keypad Enter on the current supplier") << "Enter do teclado numérico" << "Alfa" << "2";
+    }
+
+    // The chosen supplier's code and name go out; the window stays open and no button of it
+    // takes the Enter.
+    void escolherFornecedorNaLista()
+    {
+        QFETCH(QString, como);
+        QFETCH(QString, razao);
+        QFETCH(QString, codigo);
+        TF_AnaliseCurva w(fornecedores(), 80, 95);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTableView *lista = w.GridFornecedores;
+        int linha = -1;
+        for (int r = 0; r < lista->model()->rowCount(); ++r)
+            if (lista->model()->index(r, 1).data().toString() == razao)
+                linha = r;
+        QVERIFY(linha >= 0);
+        const QModelIndex nome = lista->model()->index(linha, 1);
+        QSignalSpy escolhidos(&w, &TF_AnaliseCurva::FornecedorEscolhido);
+        QSignalSpy aplicados(&w, &TF_AnaliseCurva::LimiaresAplicados);
+        if (como == QStringLiteral("duplo clique")) {
+            // as the mouse gives it: a click, then the second press as a double click
+            const QPoint em = lista->visualRect(nome).center();
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, em);
+            QTest::mouseDClick(lista->viewport(), Qt::LeftButton, {}, em);
+            QTest::mouseRelease(lista->viewport(), Qt::LeftButton, {}, em);
+        } else {
+            lista->setFocus();
+            lista->setCurrentIndex(nome);
+            const bool teclado = como.endsWith(QStringLiteral("numérico"));
+            QTest::keyClick(lista, teclado ? Qt::Key_Enter : Qt::Key_Return, teclado ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        QCOMPARE(escolhidos.size(), 1);
+        QCOMPARE(escolhidos.at(0).at(0).toString(), codigo);
+        QCOMPARE(escolhidos.at(0).at(1).toString(), razao);
+        QVERIFY(aplicados.isEmpty());
+        QVERIFY(w.isVisible());
+    }
 };
 
 QTEST_MAIN(TestAnaliseCurva)

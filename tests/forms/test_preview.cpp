@@ -66,6 +66,9 @@ private slots:
     void actionsOfTheCaller();
     void producedAgainKeepsThePage_data();
     void producedAgainKeepsThePage();
+    void doubleClickOpensTheRow();
+    void ctrlEnterOpensTheFoundRow_data();
+    void ctrlEnterOpensTheFoundRow();
 
 private:
     void showPreview();
@@ -542,6 +545,77 @@ void TestPreview::producedAgainKeepsThePage()
 }
 
 QTEST_MAIN(TestPreview)
+
+// A double click on a supplier's line reaches the running window's hook with its row; one on
+// the page header does not.
+void TestPreview::doubleClickOpensTheRow()
+{
+    showPreview();
+    TF_Preview &p = *m_preview;
+    QList<int> opened;
+    p.OnRowActivated = [&](int row) { opened << row; };
+    p.ppViewer1->GotoPage(2);
+    QWidget *pages = p.ppViewer1->viewport();
+    const int x = pages->width() / 2;
+    int firstRowY = -1;
+    for (int y = 0; y < pages->height() && firstRowY < 0; ++y)
+        if (p.ppViewer1->RowAt(QPointF(x, y)))
+            firstRowY = y;
+    QVERIFY(firstRowY > 0);
+    QCOMPARE(*p.ppViewer1->RowAt(QPointF(x, firstRowY)), 25); // the first row of page 2
+    QTest::mouseDClick(pages, Qt::LeftButton, {}, QPoint(x, firstRowY - 3)); // the page header
+    QCOMPARE(opened, QList<int>());
+    QTest::mouseDClick(pages, Qt::LeftButton, {}, QPoint(x, firstRowY + 3));
+    QCOMPARE(opened, QList<int>{25});
+    QCOMPARE(focused(), p.NumEdit1);
+}
+
+void TestPreview::ctrlEnterOpensTheFoundRow_data()
+{
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QStringList>("keys"); // "Enter", "Ctrl+Enter" or "Ctrl+keypad Enter", in turn
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("row"); // -1: nothing opened
+    QTest::newRow("Enter finds, Ctrl+Enter opens the found row")
+        << "Fornecedor 30" << QStringList{"Enter", "Ctrl+Enter"} << 2 << 29;
+    QTest::newRow("Ctrl+Enter on a text not yet found finds it and opens it")
+        << "fornecedor 57" << QStringList{"Ctrl+Enter"} << 3 << 56;
+    QTest::newRow("Ctrl+keypad Enter opens it too") << "Fornecedor 101" << QStringList{"Ctrl+keypad Enter"} << 5 << 100;
+    QTest::newRow("Enter alone only finds") << "Fornecedor 30" << QStringList{"Enter"} << 2 << -1;
+    QTest::newRow("a text changed after Enter is found before it opens")
+        << "Fornecedor 7" << QStringList{"Enter", "0", "Ctrl+Enter"} << 3 << 69;
+    QTest::newRow("the found text of no row opens nothing") << "de 5" << QStringList{"Ctrl+Enter"} << 1 << -1;
+}
+
+// The find field keeps Enter for the next match; Ctrl+Enter opens the row the find went to,
+// and the focus stays in the field.
+void TestPreview::ctrlEnterOpensTheFoundRow()
+{
+    QFETCH(QString, find);
+    QFETCH(QStringList, keys);
+    QFETCH(int, page);
+    QFETCH(int, row);
+    showPreview();
+    TF_Preview &p = *m_preview;
+    QList<int> opened;
+    p.OnRowActivated = [&](int r) { opened << r; };
+    QTest::keyClick(p.NumEdit1, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(focused(), p.EdtLocalizar);
+    QTest::keyClicks(p.EdtLocalizar, find);
+    for (const QString &key : keys) {
+        if (key == QStringLiteral("Enter"))
+            QTest::keyClick(p.EdtLocalizar, Qt::Key_Return);
+        else if (key == QStringLiteral("Ctrl+Enter"))
+            QTest::keyClick(p.EdtLocalizar, Qt::Key_Return, Qt::ControlModifier);
+        else if (key == QStringLiteral("Ctrl+keypad Enter"))
+            QTest::keyClick(p.EdtLocalizar, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        else
+            QTest::keyClicks(p.EdtLocalizar, key);
+    }
+    QCOMPARE(p.ppViewer1->AbsolutePageNo(), page);
+    QCOMPARE(opened, row >= 0 ? QList<int>{row} : QList<int>());
+    QCOMPARE(focused(), p.EdtLocalizar);
+}
 
 void TestPreview::findGoesToTheMatch()
 {

@@ -566,6 +566,23 @@ std::vector<TOutlineNode> Outline(const TDocument &document)
     return pages;
 }
 
+std::optional<int> TDocument::RowAt(int pageNo, QPointF mm) const
+{
+    if (pageNo < 1 || pageNo > PageCount())
+        return std::nullopt;
+    const double left = m_design->Margins.left();
+    if (mm.x() < left || mm.x() >= left + m_printableWidth)
+        return std::nullopt;
+    for (const TPlacedBand &placed : m_pages[size_t(pageNo - 1)].Bands) {
+        if (placed.Row < 0 || placed.Band->Kind != TBandKind::Detail)
+            continue;
+        // a band's bottom edge is the next band's top edge, which belongs to the next band
+        if (mm.y() >= placed.Top && mm.y() < placed.Top + placed.Height)
+            return placed.Row;
+    }
+    return std::nullopt;
+}
+
 std::vector<TOutlineNode> TDocument::Outline() const
 {
     return report::Outline(*this);

@@ -68,6 +68,9 @@ public:
     void paintPage(int pageNo, QPainter &painter) const override;
     std::vector<TPageText> PageTexts(int pageNo) const override;
     std::vector<TOutlineNode> Outline() const override;
+    // The row of the detail band (or of a continued part of it) whose box on the page holds
+    // the point: the printable width, from the band's top to its bottom.
+    std::optional<int> RowAt(int pageNo, QPointF mm) const override;
 
     // The data sheets the bands gave while laid out, in their order.
     const std::vector<TDataSheet> &DataSheets() const { return m_dataSheets; }

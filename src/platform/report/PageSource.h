@@ -2,10 +2,12 @@
 // All a viewer knows of what it shows: numbered pages of a size that it can have painted.
 
 #include <QFont>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -51,6 +53,15 @@ public:
     }
     // The outline of the pages; none for a source without one.
     virtual std::vector<TOutlineNode> Outline() const { return {}; }
+    // The data row (from 0, in the order the rows were read) printed at a point of a page, in
+    // millimetres from the paper's top-left corner; none where no row printed, or for a source
+    // that cannot tell.
+    virtual std::optional<int> RowAt(int pageNo, QPointF mm) const
+    {
+        (void)pageNo;
+        (void)mm;
+        return std::nullopt;
+    }
 };
 
 } // namespace report

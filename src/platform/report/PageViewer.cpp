@@ -1,6 +1,8 @@
 #include "PageViewer.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -255,19 +257,79 @@ void TPageViewer::scrollContentsBy(int, int)
     viewport()->update();
 }
 
+QRectF TPageViewer::sheetRect() const
+{
+    const QSizeF page = pageSizeMm();
+    const double scale = PixelsPerMm();
+    const QSizeF size(page.width() * scale, page.height() * scale);
+    double x = m_deadSpace - horizontalScrollBar()->value();
+    // a sheet narrower than the view stands in its middle, where no scroll bar moves it
+    if (size.width() + 2 * m_deadSpace < viewport()->width())
+        x = (viewport()->width() - size.width()) / 2;
+    return QRectF(QPointF(x, m_deadSpace - verticalScrollBar()->value()), size);
+}
+
+std::optional<QPointF> TPageViewer::PagePointAt(QPointF viewportPoint) const
+{
+    if (!m_pages || m_page < 1)
+        return std::nullopt;
+    const QRectF sheet = sheetRect();
+    if (!sheet.contains(viewportPoint))
+        return std::nullopt;
+    return (viewportPoint - sheet.topLeft()) / PixelsPerMm();
+}
+
+std::optional<int> TPageViewer::RowAt(QPointF viewportPoint) const
+{
+    const std::optional<QPointF> mm = PagePointAt(viewportPoint);
+    return mm ? m_pages->RowAt(m_page, *mm) : std::nullopt;
+}
+
+std::optional<int> TPageViewer::HighlightedRow() const
+{
+    if (!m_pages || !m_match)
+        return std::nullopt;
+    return m_pages->RowAt(m_match->Page, m_match->Box.center());
+}
+
+bool TPageViewer::ActivateHighlightedRow()
+{
+    const std::optional<int> row = HighlightedRow();
+    if (row)
+        emit RowActivated(*row);
+    return row.has_value();
+}
+
+void TPageViewer::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (const std::optional<int> row = RowAt(event->position())) {
+            event->accept();
+            emit RowActivated(*row);
+            return;
+        }
+    }
+    QAbstractScrollArea::mouseDoubleClickEvent(event);
+}
+
+void TPageViewer::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && ActivateHighlightedRow()) {
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
 void TPageViewer::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), m_background);
     if (!m_pages || m_page < 1)
         return;
-    const QSizeF page = pageSizeMm();
     const double scale = PixelsPerMm();
-    const QSizeF size(page.width() * scale, page.height() * scale);
-    double x = m_deadSpace - horizontalScrollBar()->value();
-    if (size.width() + 2 * m_deadSpace < viewport()->width())
-        x = (viewport()->width() - size.width()) / 2;
-    const QRectF sheet(QPointF(x, m_deadSpace - verticalScrollBar()->value()), size);
+    const QRectF sheet = sheetRect();
     painter.fillRect(sheet.translated(3, 3), QColor(0, 0, 0, 90));
     painter.fillRect(sheet, m_pageColor);
     painter.setClipRect(sheet);

@@ -1,7 +1,8 @@
 #pragma once
 // The page viewer a preview window hosts: shows one page at a time, pages, zooms, scrolls and
-// finds texts, and tells its host when the page or its status text changed. It knows pages
-// only as a TPageSource (a produced report, pages read back from an archive, ...).
+// finds texts, and tells its host when the page or its status text changed, or when the user
+// opened a data row (a double click on it, or Enter on the found text). It knows pages only as
+// a TPageSource (a produced report, pages read back from an archive, ...).
 
 #include "Find.h"
 #include "PageSource.h"
@@ -60,6 +61,17 @@ public:
     // The highlighted match, if any.
     std::optional<TTextMatch> Highlight() const { return m_match; }
 
+    // The point of the page shown under a point of the viewport (pixels), in millimetres from
+    // the paper's top-left corner; none off the sheet or with no page shown.
+    std::optional<QPointF> PagePointAt(QPointF viewportPoint) const;
+    // The data row printed under a point of the viewport; none where no row printed.
+    std::optional<int> RowAt(QPointF viewportPoint) const;
+    // The data row of the highlighted match; none without a match or where it is no row's text.
+    std::optional<int> HighlightedRow() const;
+    // Tells the host that the highlighted match's row was opened (RowActivated); false, and
+    // nothing told, when there is no such row.
+    bool ActivateHighlightedRow();
+
     int AbsolutePageNo() const { return m_page; }
     int PageCount() const { return m_pages ? m_pages->PageCount() : 0; }
     // The pages shown (none before the first production).
@@ -88,6 +100,9 @@ public:
 signals:
     void PageChange();
     void StatusChange();
+    // The user opened a data row (from 0, as TPageSource::RowAt counts them): a double click
+    // on it, or Enter (the viewer having the focus) while the highlighted match is its text.
+    void RowActivated(int row);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -96,6 +111,8 @@ protected:
     // The wheel scrolls the page and goes on into the next page at its bottom, or back into
     // the previous one at its top, as Page Down and Page Up do in the preview's page field.
     void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
     // Goes to the page (0 for none) and tells the host, page and status.
     void setPage(int pageNo);
@@ -106,6 +123,8 @@ protected:
 private:
     void updateScrollBars();
     QSizeF pageSizeMm() const;
+    // Where the sheet lies in the viewport (pixels), at the zoom and scroll positions.
+    QRectF sheetRect() const;
 
     std::shared_ptr<const TPageSource> m_pages;
     int m_page = 0;

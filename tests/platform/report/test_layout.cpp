@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace report;
@@ -21,6 +22,8 @@ private slots:
     void pages();
     void groupSumRestartsPerGroup();
     void stretchingDetailCrossesPageEnd();
+    void rowAtPoint_data();
+    void rowAtPoint();
     void pageDescription_data();
     void pageDescription();
     void numberFormat_data();
@@ -163,6 +166,77 @@ void TestLayout::stretchingDetailCrossesPageEnd()
     // Long words in a narrow box are wrapped within the width.
     for (const QString &line : WrapText(memo.Font, QStringLiteral("uma frase bastante longa para a caixa estreita"), 15))
         QVERIFY2(TextWidthMm(memo.Font, line) <= 15.0 + 1e-6, qPrintable(line));
+}
+
+void TestLayout::rowAtPoint_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("band"); // as fixture::Describe names it on that page
+    QTest::addColumn<double>("down");  // how far down the band, as a share of its height
+    QTest::addColumn<double>("x");     // mm from the paper's left edge
+    QTest::addColumn<int>("row");      // -1 for none
+    QTest::newRow("middle of the first detail") << 1 << "D0" << 0.5 << 50.0 << 0;
+    QTest::newRow("a detail's top edge is its own") << 1 << "D1" << 0.0 << 50.0 << 1;
+    QTest::newRow("a detail's bottom edge is the next band's") << 1 << "D0" << 1.0 << 50.0 << 1;
+    QTest::newRow("low in a stretched detail, below its amount") << 1 << "D1" << 0.9 << 20.0 << 1;
+    QTest::newRow("the detail after a group change") << 1 << "D2" << 0.5 << 10.0 << 2;
+    QTest::newRow("just inside the left margin's edge") << 1 << "D2" << 0.5 << 5.0 << 2;
+    QTest::newRow("left margin beside a detail") << 1 << "D0" << 0.5 << 4.9 << -1;
+    QTest::newRow("right margin beside a detail") << 1 << "D0" << 0.5 << 95.0 << -1;
+    QTest::newRow("page header's title") << 1 << "PH" << 0.5 << 10.0 << -1;
+    QTest::newRow("group header") << 1 << "GH0" << 0.5 << 10.0 << -1;
+    QTest::newRow("group header of the next group") << 1 << "GH2" << 0.5 << 10.0 << -1;
+    QTest::newRow("group footer") << 1 << "GF1" << 0.5 << 50.0 << -1;
+    QTest::newRow("page footer") << 1 << "PF" << 0.5 << 60.0 << -1;
+    QTest::newRow("above the page header, in the top margin") << 1 << "PH" << -0.2 << 10.0 << -1;
+    QTest::newRow("first part of a detail split at the page's end") << 1 << "D2" << 0.9 << 50.0 << 2;
+    QTest::newRow("continued part of a split detail on the next page") << 2 << "D2+" << 0.5 << 10.0 << 2;
+    QTest::newRow("a row of the second page") << 2 << "D3" << 0.5 << 50.0 << 3;
+    QTest::newRow("summary") << 2 << "S" << 0.5 << 10.0 << -1;
+    QTest::newRow("gap between the summary and the page footer") << 2 << "S" << 1.5 << 10.0 << -1;
+    QTest::newRow("a page before the first") << 0 << "D0" << 0.5 << 50.0 << -1;
+    QTest::newRow("a page after the last") << 3 << "D3" << 0.5 << 50.0 << -1;
+}
+
+// A point of a page falls on the row of the detail band that printed there; headers,
+// footers, the summary, margins and gaps belong to no row.
+void TestLayout::rowAtPoint()
+{
+    QFETCH(int, page);
+    QFETCH(QString, band);
+    QFETCH(double, down);
+    QFETCH(double, x);
+    QFETCH(int, row);
+    TReport r;
+    fixture::BuildSmallReport(r);
+    auto &memo = r.Detail().Add<TDBText>(QStringLiteral("dbMemo"));
+    memo.DataField = QStringLiteral("MEMO");
+    memo.Left = 0, memo.Top = 0.5, memo.Width = 38, memo.Height = 4;
+    memo.WordWrap = memo.Stretch = true;
+    TMemoryPipeline rows;
+    rows.Fields = QStringList{QStringLiteral("GRP"), QStringLiteral("VAL"), QStringLiteral("MEMO")};
+    QStringList many;
+    for (int i = 1; i <= 6; ++i)
+        many << QStringLiteral("linha %1").arg(i);
+    rows.Rows.push_back({QStringLiteral("A"), 1.0, QStringLiteral("curta")});
+    rows.Rows.push_back({QStringLiteral("A"), 2.0, QStringLiteral("uma\nduas")});
+    rows.Rows.push_back({QStringLiteral("B"), 3.0, many.join(u'\n')});
+    rows.Rows.push_back({QStringLiteral("B"), 4.0, QStringLiteral("curta")});
+    auto doc = layOut(r, rows);
+    QCOMPARE(doc->PageCount(), 2);
+    QCOMPARE(fixture::Describe(doc->Pages()[0]), QStringLiteral("PH GH0 D0 D1 GF1 GH2 D2 PF"));
+    QCOMPARE(fixture::Describe(doc->Pages()[1]), QStringLiteral("PH D2+ D3 GF3 S PF"));
+
+    // the band named on its page (on the nearest page for one outside the report)
+    const TPage &onPage = doc->Pages()[size_t(std::clamp(page, 1, doc->PageCount()) - 1)];
+    const TPlacedBand *placed = nullptr;
+    for (const TPlacedBand &b : onPage.Bands)
+        if (fixture::Describe(TPage{{b}}) == band)
+            placed = &b;
+    QVERIFY2(placed, qPrintable(band));
+    const QPointF point(x, placed->Top + down * placed->Height);
+    const std::optional<int> found = doc->RowAt(page, point);
+    QCOMPARE(found.value_or(-1), row);
 }
 
 void TestLayout::pageDescription_data()

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +32,10 @@ private slots:
     void neverTakesFocus();
     void reportGoneLeavesNothingToPaint();
     void showsPagesOfAnySource();
+    void doubleClickOpensTheRowUnderTheMouse_data();
+    void doubleClickOpensTheRowUnderTheMouse();
+    void enterOpensTheFoundRow_data();
+    void enterOpensTheFoundRow();
 
 private:
     std::unique_ptr<TReport> m_report;
@@ -275,6 +280,156 @@ void TestViewer::showsPagesOfAnySource()
     viewer.ShowPages(nullptr);
     QCOMPARE(viewer.PageCount(), 0);
     QCOMPARE(viewer.Status(), QString());
+}
+
+namespace {
+// Two A4 pages of five rows each: every row a box 20 mm high filled in a colour of its own,
+// with a text naming it ("linha n", n counted over both pages), under a page title.
+class TRowPages : public TPageSource {
+public:
+    static constexpr int kRowsPerPage = 5;
+    static QRectF Box(int k) { return QRectF(20, 40 + 50 * k, 170, 20); }
+    static QColor Color(int k) { return QColor(220, 30 + 40 * k, 10); }
+
+    int PageCount() const override { return 2; }
+    QSizeF PageSizeMm() const override { return QSizeF(210, 297); }
+    void paintPage(int, QPainter &painter) const override
+    {
+        const double sx = painter.device()->logicalDpiX() / 25.4, sy = painter.device()->logicalDpiY() / 25.4;
+        for (int k = 0; k < kRowsPerPage; ++k) {
+            const QRectF b = Box(k);
+            painter.fillRect(QRectF(b.left() * sx, b.top() * sy, b.width() * sx, b.height() * sy), Color(k));
+        }
+    }
+    std::vector<TPageText> PageTexts(int pageNo) const override
+    {
+        std::vector<TPageText> texts{{QStringLiteral("Título da página"), QRectF(20, 10, 100, 5), ArialFont(8), Qt::AlignLeft}};
+        for (int k = 0; k < kRowsPerPage; ++k)
+            texts.push_back({QStringLiteral("linha %1").arg((pageNo - 1) * kRowsPerPage + k),
+                             QRectF(Box(k).left() + 2, Box(k).top() + 2, 40, 5), ArialFont(8), Qt::AlignLeft});
+        return texts;
+    }
+    std::optional<int> RowAt(int pageNo, QPointF mm) const override
+    {
+        for (int k = 0; k < kRowsPerPage; ++k)
+            if (Box(k).contains(mm))
+                return (pageNo - 1) * kRowsPerPage + k;
+        return std::nullopt;
+    }
+};
+} // namespace
+
+void TestViewer::doubleClickOpensTheRowUnderTheMouse_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("percentage"); // for zsPercentage
+    QTest::addColumn<int>("deadSpace");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("scrollX");
+    QTest::addColumn<int>("scrollY");
+    QTest::addColumn<int>("box"); // which row box of the page
+    QTest::newRow("whole page: the sheet centred and smaller than the view")
+        << int(zsWholePage) << 0 << 30 << 1 << 0 << 0 << 2;
+    QTest::newRow("page width") << int(zsPageWidth) << 0 << 30 << 1 << 0 << 0 << 0;
+    QTest::newRow("100 percent scrolled down") << int(zsPercentage) << 100 << 30 << 1 << 0 << 400 << 3;
+    QTest::newRow("150 percent scrolled right and down") << int(zsPercentage) << 150 << 30 << 1 << 200 << 1000 << 4;
+    QTest::newRow("100 percent without dead space, scrolled") << int(zsPercentage) << 100 << 0 << 1 << 0 << 300 << 2;
+    QTest::newRow("second page at whole page") << int(zsWholePage) << 0 << 30 << 2 << 0 << 0 << 1;
+}
+
+// Where the viewer paints a row is where a double click finds it, whatever the zoom, the
+// scrolling and the dead space; the page between the rows and the space around the sheet are
+// no row.
+void TestViewer::doubleClickOpensTheRowUnderTheMouse()
+{
+    QFETCH(int, setting);
+    QFETCH(int, percentage);
+    QFETCH(int, deadSpace);
+    QFETCH(int, page);
+    QFETCH(int, scrollX);
+    QFETCH(int, scrollY);
+    QFETCH(int, box);
+    TPageViewer viewer;
+    viewer.resize(800, 600);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    viewer.SetPageColor(Qt::white);
+    viewer.SetBackgroundColor(QColor(128, 128, 128));
+    viewer.SetDeadSpace(deadSpace);
+    viewer.ShowPages(std::make_shared<TRowPages>());
+    if (setting == zsPercentage)
+        viewer.SetZoomPercentage(percentage);
+    else
+        viewer.SetZoomSetting(TZoomSetting(setting));
+    viewer.GotoPage(page);
+    viewer.horizontalScrollBar()->setValue(scrollX);
+    viewer.verticalScrollBar()->setValue(scrollY);
+    QCOMPARE(viewer.horizontalScrollBar()->value(), scrollX);
+    QCOMPARE(viewer.verticalScrollBar()->value(), scrollY);
+
+    // the middle of the row's box as painted, and a point of the page just below it
+    const QImage shot = viewer.viewport()->grab().toImage();
+    const QRgb wanted = TRowPages::Color(box).rgb();
+    qint64 sumX = 0, sumY = 0, count = 0;
+    int lowest = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) == wanted) {
+                sumX += x, sumY += y, ++count;
+                lowest = std::max(lowest, y);
+            }
+    QVERIFY2(count > 20, "the row's box is not in sight");
+    const QPoint middle(int(sumX / count), int(sumY / count));
+    const QPoint below(middle.x(), lowest + 6);
+    QCOMPARE(shot.pixelColor(below), QColor(Qt::white));
+
+    QSignalSpy opened(&viewer, &TPageViewer::RowActivated);
+    QTest::mouseDClick(viewer.viewport(), Qt::LeftButton, {}, middle);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.first().first().toInt(), (page - 1) * TRowPages::kRowsPerPage + box);
+    QTest::mouseDClick(viewer.viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(opened.count(), 1);
+    // the grey around the sheet, level with the row, where it shows
+    for (const int x : {2, shot.width() - 3}) {
+        if (shot.pixelColor(x, middle.y()) != QColor(128, 128, 128))
+            continue;
+        QVERIFY(!viewer.PagePointAt(QPointF(x, middle.y())));
+        QTest::mouseDClick(viewer.viewport(), Qt::LeftButton, {}, QPoint(x, middle.y()));
+    }
+    QCOMPARE(opened.count(), 1);
+}
+
+void TestViewer::enterOpensTheFoundRow_data()
+{
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("row"); // -1 for none
+    QTest::newRow("Return on a found row's text") << "LINHA 7" << int(Qt::Key_Return) << int(Qt::NoModifier) << 7;
+    QTest::newRow("keypad Enter on a found row's text") << "linha 3" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 3;
+    QTest::newRow("a found text that is no row's") << "título" << int(Qt::Key_Return) << int(Qt::NoModifier) << -1;
+    QTest::newRow("nothing found") << "zeta" << int(Qt::Key_Return) << int(Qt::NoModifier) << -1;
+}
+
+void TestViewer::enterOpensTheFoundRow()
+{
+    QFETCH(QString, find);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, row);
+    TPageViewer viewer;
+    viewer.resize(800, 600);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    viewer.ShowPages(std::make_shared<TRowPages>());
+    viewer.FindText(find);
+    QCOMPARE(viewer.HighlightedRow().value_or(-1), row);
+    QSignalSpy opened(&viewer, &TPageViewer::RowActivated);
+    viewer.setFocus();
+    QTest::keyClick(&viewer, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(opened.count(), row >= 0 ? 1 : 0);
+    if (row >= 0)
+        QCOMPARE(opened.first().first().toInt(), row);
 }
 
 QTEST_MAIN(TestViewer)
