@@ -137,6 +137,8 @@ TGradeOrdens::TGradeOrdens(QWidget *parent) : forms::TQueryView(parent, new TMod
     // widths from sample texts: fitting to the contents would fetch every order; the columns
     // are made anew with each result
     connect(model(), &QAbstractItemModel::modelReset, this, [this] {
+        if (model()->columnCount() == 0)
+            return;
         const QFontMetrics fm = fontMetrics();
         auto largura = [&](int coluna, const QString &amostra) {
             const QString titulo = model()->headerData(coluna, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -147,9 +149,10 @@ TGradeOrdens::TGradeOrdens(QWidget *parent) : forms::TQueryView(parent, new TMod
         largura(TModeloOrdens::Emissao, QStringLiteral("00/00/0000"));
         largura(TModeloOrdens::Aprovacao, QStringLiteral("00/00/0000"));
         largura(TModeloOrdens::Empresa, QStringLiteral("00"));
-        largura(TModeloOrdens::FornecedorOrdem, QStringLiteral("00000 – Comercial Fornecedora Filial Xxxxxxx"));
         for (int c = TModeloOrdens::Itens; c <= TModeloOrdens::Valor; ++c)
             largura(c, QStringLiteral("0.000.000,00"));
+        // the supplier of each order takes the width the amounts leave
+        horizontalHeader()->setSectionResizeMode(TModeloOrdens::FornecedorOrdem, QHeaderView::Stretch);
     });
 }
 
@@ -159,7 +162,7 @@ TF_OrdensFornecedor::TF_OrdensFornecedor(QWidget *owner) : forms::TForm(owner)
 {
     setObjectName(QStringLiteral("F_OrdensFornecedor"));
     SetCaption(QStringLiteral("Ordens de compra"));
-    resize(1040, 560);
+    resize(1180, 600);
     KeyPreview = true;
     OnKeyDown = [this](QObject *, int &key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Escape) {
