@@ -64,7 +64,8 @@ private:
     forms::TDataSource *DS_Ordens;
 };
 
-// Shows the orders of a supplier's row modally; returns when the window is closed.
+// Shows the orders of a supplier's row modally; returns when the window is closed. The
+// database's errors come back from the call, the window freed.
 void AbrirOrdensFornecedor(QWidget *owner, const TParametrosCurva &parametros, const QString &codigoFornecedor,
                            const QString &razaoSocial);
 
