@@ -6,6 +6,7 @@
 #include "forms/C_Form5.h"
 #include "forms/C_Global_Form5.h"
 #include "forms/C_Print_Form.h"
+#include "forms/U_OrdensFornecedor.h"
 #include "forms/U_Preview.h"
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
@@ -90,6 +91,7 @@ private slots:
         QTest::newRow("single-record base") << Build<TF_Single_Form5>() << QString();
         QTest::newRow("window base") << Build<TF_Global_Form5>() << QString();
         QTest::newRow("preview") << Build<TF_Preview>() << QString();
+        QTest::newRow("a supplier's orders") << Build<TF_OrdensFornecedor>() << QString();
         QTest::newRow("supplier ABC window") << Build<TF_RCurvaABC_Fornecedor>() << QString();
         QTest::newRow("parameter search") << Build<TF_PesquisaGlobal>() << QString();
         QTest::newRow("operator search") << Build<TF_PesquisaGlobal2>() << QString();

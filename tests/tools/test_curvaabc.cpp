@@ -150,6 +150,50 @@ private slots:
                                 "3,Gama,100,1000,10,100,C,ORVIX\r\n"));
     }
 
+    // --orders: the orders that make a supplier's value, as CSV in the ranking CSV's
+    // conventions, and a summary whose total is the supplier's value in the ranking.
+    void ordersOfASupplier_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QStringList>("summary");
+        const QString header = QStringLiteral("ANO_ORDEM_COMPRA,NUMERO_ORDEM_COMPRA,CODIGO_EMPRESA,DATA_EMISSAO,DATA_APROVADO,"
+                                              "CODIGO_FORNECEDOR_ORDEM,RAZAO_SOCIAL_ORDEM,CODIGO_MATRIZ,TOTAL_ITEM,TOTAL_IPI,"
+                                              "FRETE,DESCONTO,ACRESCIMO,TOTAL_ORDEM\r\n");
+        QTest::newRow("a supplier's order")
+            << "1" << header + "2025,1,1,,2025-01-05 10:00:00,1,\"Alfa, Filial \"\"Sul\"\"\",,700.5,0,0,0,0,700.5\r\n"
+            << QStringList{"Ordens de compra – Alfa, Filial \"Sul\"", "Empresa: ( 1) Matriz",
+                           "Período: 01/01/2025 a 31/01/2025 Rede: não", "Ordens: 1", "Total: 700,50"};
+        QTest::newRow("an order whose freight is null has no value")
+            << "4" << header + "2025,4,1,,2025-01-08 10:00:00,4,Delta,,50,0,,0,0,\r\n"
+            << QStringList{"Ordens de compra – Delta", "Ordens: 1 (1 sem valor: frete, desconto ou acréscimo nulos)",
+                           "Total: sem valor"};
+        QTest::newRow("a supplier without orders in the period")
+            << "99" << header
+            << QStringList{"Ordens de compra – fornecedor 99", "O fornecedor 99 não está na curva deste período.",
+                           "Ordens: 0", "Total: sem valor"};
+    }
+    void ordersOfASupplier()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, csv);
+        QFETCH(QStringList, summary);
+        const QString file = m_dir.filePath(QStringLiteral("ordens.csv"));
+        // the thresholds play no part in the orders
+        const Result r = run(baseArgs().mid(0, 8) << "--orders" << code << "--csv" << file);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QStringList lines;
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            lines << line.simplified();
+        for (const QString &expected : summary)
+            QVERIFY2(lines.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + r.out));
+        QVERIFY2(lines.contains(QStringLiteral("CSV gravado em ") + file), qPrintable(r.out));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), csv);
+        QVERIFY(run({"--help"}).out.contains(QStringLiteral("--orders <CODIGO>")));
+    }
+
     void pdfReadsBack()
     {
         const QString pdf = m_dir.filePath(QStringLiteral("curva.pdf"));
@@ -417,6 +461,16 @@ private slots:
         QTest::newRow("every company for a user who may see none")
             << (with("--company", "0") << "--user" << "NOBODY") << 2
             << "O usuário NOBODY não tem permissão para nenhuma empresa.";
+        QTest::newRow("orders beside a printed output")
+            << (QStringList(base) << "--orders" << "1" << "--pdf" << m_dir.filePath(QStringLiteral("ordens.pdf"))) << 2
+            << "A opção --orders grava só o CSV (--csv); não a combine com --pdf.";
+        QTest::newRow("orders beside the comparison") << (QStringList(base) << "--compare-previous" << "--orders" << "1")
+                                                      << 2 << "não a combine com --compare-previous";
+        QTest::newRow("orders of a code that is no number") << (QStringList(base) << "--orders" << "Alfa") << 2
+                                                            << "Código de fornecedor inválido em --orders: \"Alfa\".";
+        QTest::newRow("orders of a company the user may not see")
+            << (with("--company", "3") << "--orders" << "1") << 2
+            << "Empresa 3 inexistente ou sem permissão para o usuário ORVIX.";
         QTest::newRow("PDF into a missing folder")
             << (QStringList(base) << "--pdf" << m_dir.filePath(QStringLiteral("nada/curva.pdf"))) << 1
             << QStringLiteral("Não foi possível gravar o arquivo \"%1\": a pasta \"%2\" não existe.")

@@ -3,6 +3,7 @@
 
 #include "reports/ConcentracaoCurvaABC.h"
 #include "reports/CurvaABCRanking.h"
+#include "reports/OrdensFornecedor.h"
 #include "reports/U_RelatorioCurvaABC.h"
 
 #include "platform/app/FileErrors.h"
@@ -40,6 +41,8 @@ const char *const kSynopsis =
     "              [--network] [--user NOME] [--csv ARQUIVO] [--pdf ARQUIVO]\n"
     "              [--compare-previous] [--chart ARQUIVO.svg|.png] [--xlsx ARQUIVO] [--rtf ARQUIVO]\n"
     "              [--archive ARQUIVO]\n"
+    "       curvaabc [--database PASTA | --odbc CONEXAO] --company N --from AAAA-MM-DD --to AAAA-MM-DD\n"
+    "              [--network] [--user NOME] --orders CODIGO [--csv ARQUIVO]\n"
     "       curvaabc --view-archive ARQUIVO\n";
 
 // The options of a ranking run, as the help lists them.
@@ -68,6 +71,8 @@ QList<QCommandLineOption> rankingOptions()
         withValue("xlsx", "ARQUIVO", "grava o relatório nesta planilha XLSX (números como números)"),
         withValue("rtf", "ARQUIVO", "grava o relatório neste arquivo de texto formatado RTF"),
         withValue("archive", "ARQUIVO", "grava as páginas do relatório neste arquivo de relatório (.raf)"),
+        withValue("orders", "CODIGO",
+                  "lista as ordens de compra que compõem o valor deste fornecedor na curva; com --csv, grava-as no arquivo"),
     };
 }
 
@@ -110,8 +115,12 @@ struct Options {
     QString xlsx;
     QString rtf;
     QString archive;
+    QString orders; // a supplier's code: its orders instead of the ranking
 
-    TParametrosCurva ranking() const { return {double(company), from, to, *a, *b, network, comparePrevious}; }
+    TParametrosCurva ranking() const
+    {
+        return {double(company), from, to, a.value_or(0), b.value_or(0), network, comparePrevious};
+    }
 };
 
 // The outputs of the printed report, with the option that names each.
@@ -192,6 +201,11 @@ void take(Options &o, const QString &name, const QString &value)
         if (value.isEmpty())
             throw UsageError{QStringLiteral("Informe o nome do arquivo em --csv.")};
         o.csv = value;
+    } else if (name == QLatin1String("--orders")) {
+        static const QRegularExpression code(QStringLiteral("^[0-9]{1,15}$"));
+        if (!code.match(value.trimmed()).hasMatch())
+            throw UsageError{QStringLiteral("Código de fornecedor inválido em --orders: \"%1\".").arg(value)};
+        o.orders = value.trimmed();
     } else if (name == QLatin1String("--chart")) {
         const QString suffix = QFileInfo(value).suffix().toLower();
         if (suffix != QLatin1String("svg") && suffix != QLatin1String("png"))
@@ -245,6 +259,19 @@ Reading read(const QStringList &args, const QList<QCommandLineOption> &known)
     return r;
 }
 
+// The orders of a supplier are a list, written only as CSV: the printed outputs, the chart and
+// the comparison belong to the ranking.
+void refuseBesideOrders(const Options &o)
+{
+    const std::pair<const char *, bool> others[] = {
+        {"--pdf", !o.pdf.isEmpty()},     {"--xlsx", !o.xlsx.isEmpty()},       {"--rtf", !o.rtf.isEmpty()},
+        {"--archive", !o.archive.isEmpty()}, {"--chart", !o.chart.isEmpty()}, {"--compare-previous", o.comparePrevious}};
+    for (const auto &[option, given] : others)
+        if (given)
+            throw UsageError{QStringLiteral("A opção --orders grava só o CSV (--csv); não a combine com %1.")
+                                 .arg(QLatin1String(option))};
+}
+
 // The options in the order given, each value checked as it comes: the first thing wrong is
 // the one said. A repeated option takes its last value.
 Options parse(const QStringList &args)
@@ -272,7 +299,9 @@ Options parse(const QStringList &args)
         throw UsageError{QStringLiteral("Informe a empresa (--company; 0 para todas).")};
     if (!haveFrom || !haveTo)
         throw UsageError{QStringLiteral("Informe o período (--from e --to).")};
-    if (!o.a || !o.b)
+    if (!o.orders.isEmpty())
+        refuseBesideOrders(o);
+    else if (!o.a || !o.b)
         throw UsageError{QStringLiteral("Informe os limites das curvas (--a e --b).")};
     if (CurvaAMaiorQueB(o.ranking()))
         throw UsageError{kMsgCurvaAMaiorQueB};
@@ -313,6 +342,8 @@ QString csvField(const QVariant &v)
     bool quote = false;
     if (v.typeId() == QMetaType::Double) {
         text = csvNumber(v.toDouble());
+    } else if (v.typeId() == QMetaType::QDateTime) {
+        text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     } else {
         text = v.toString();
         if (v.typeId() == QMetaType::QString && looksLikeFormula(text)) {
@@ -415,7 +446,9 @@ struct Ranking {
 
 // Runs the ranking (and the previous period's for the comparison); false (with the reason on
 // err) for a company the user may not see, or every company for a user who may see none.
-bool runRanking(const Options &o, Ranking &ranking, QTextStream &err)
+// The company's entry of the company list; none (with the reason on err) for a company the user
+// may not see, or every company for a user who may see none.
+std::optional<QString> companyEntry(const Options &o, QTextStream &err)
 {
     const TEmpresaDaLista empresa = ProcurarEmpresa(o.company);
     // a ranking over no company would be an empty report that reads like a period without orders
@@ -423,9 +456,17 @@ bool runRanking(const Options &o, Ranking &ranking, QTextStream &err)
         err << "curvaabc: "
             << (o.company == 0 ? MsgNenhumaEmpresaPermitida(sessionUser()) : MsgEmpresaSemPermissao(o.company, sessionUser()))
             << '\n';
-        return false;
+        return std::nullopt;
     }
-    ranking.company = *empresa.Entrada;
+    return empresa.Entrada;
+}
+
+bool runRanking(const Options &o, Ranking &ranking, QTextStream &err)
+{
+    const std::optional<QString> company = companyEntry(o, err);
+    if (!company)
+        return false;
+    ranking.company = *company;
 
     db::TQuery q;
     q.SQL = SqlRelatorio();
@@ -585,6 +626,85 @@ void printSummary(const Options &o, const Ranking &ranking, const OutputSet &out
     summary.flush();
 }
 
+// ---- The orders of a supplier ----
+
+// The supplier's row of the ranking, read beside its orders.
+struct Orders {
+    QString company;
+    std::optional<TLinhaCurva> row; // none: the supplier is not in the ranking
+    TTotalOrdens total;
+};
+
+// The orders statement's rows as CSV, its columns as the statement names them, in the ranking
+// CSV's conventions.
+void writeOrdersCsv(const Options &o, const QString &file)
+{
+    QFile csv(file);
+    errno = 0;
+    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
+    QTextStream out(&csv);
+    out.setEncoding(QStringConverter::Utf8);
+    db::TQuery q;
+    q.SQL = SqlOrdensFornecedor();
+    BindOrdensFornecedor(q, o.ranking(), o.orders);
+    q.Open();
+    QStringList header;
+    for (const QString &name : q.FieldNames())
+        header << csvField(name);
+    out << header.join(QLatin1Char(',')) << "\r\n";
+    for (; !q.Eof(); q.Next()) {
+        QStringList cells;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            cells << csvField(q.Fields(i).Value());
+        out << cells.join(QLatin1Char(',')) << "\r\n";
+    }
+    q.Close();
+    errno = 0;
+    out.flush();
+    csv.close();
+    if (csv.error() != QFileDevice::NoError)
+        throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
+}
+
+bool runOrders(const Options &o, Orders &orders, const OutputSet &outputs, QTextStream &err)
+{
+    const std::optional<QString> company = companyEntry(o, err);
+    if (!company)
+        return false;
+    orders.company = *company;
+    for (const TLinhaCurva &row : ExecutarRanking(o.ranking()))
+        if (row.Codigo == o.orders)
+            orders.row = row;
+    orders.total = ConsultarTotalOrdens(o.ranking(), o.orders);
+    if (outputs.Has(QStringLiteral("--csv")))
+        writeOrdersCsv(o, outputs.File(QStringLiteral("--csv")));
+    return true;
+}
+
+// The supplier, how many orders and their total, which is the supplier's value in the ranking.
+void printOrdersSummary(const Options &o, const Orders &orders, const OutputSet &outputs, QTextStream &summary)
+{
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    summary << QStringLiteral("Ordens de compra – %1\n")
+                   .arg(orders.row ? orders.row->RazaoSocial : QStringLiteral("fornecedor %1").arg(o.orders));
+    summary << "Empresa: " << orders.company << '\n';
+    summary << "Período: " << o.from.toString(QStringLiteral("dd/MM/yyyy")) << " a "
+            << o.to.toString(QStringLiteral("dd/MM/yyyy")) << "   Rede: " << (o.network ? "sim" : "não") << '\n';
+    if (!orders.row)
+        summary << "O fornecedor " << o.orders << " não está na curva deste período.\n";
+    summary << "Ordens: " << orders.total.Ordens;
+    if (orders.total.OrdensSemValor > 0)
+        summary << " (" << orders.total.OrdensSemValor << " sem valor: frete, desconto ou acréscimo nulos)";
+    summary << '\n';
+    summary << "Total: "
+            << (orders.total.Centavos ? br.toString(Reais(*orders.total.Centavos), 'f', 2) : QStringLiteral("sem valor"))
+            << '\n';
+    if (outputs.Has(QStringLiteral("--csv")))
+        summary << "CSV gravado em " << o.csv << '\n';
+    summary.flush();
+}
+
 } // namespace
 
 int Run(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -616,6 +736,14 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         Session session;
         if (!session.Open(o, outputs, err))
             return 2;
+        if (!o.orders.isEmpty()) {
+            Orders orders;
+            if (!runOrders(o, orders, outputs, err))
+                return 2;
+            outputs.Commit();
+            printOrdersSummary(o, orders, outputs, outputs.WritesStandardOutput() ? err : out);
+            return 0;
+        }
         Ranking ranking;
         if (!runRanking(o, ranking, err))
             return 2;
