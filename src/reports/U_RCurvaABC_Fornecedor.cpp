@@ -11,6 +11,7 @@
 #include "platform/forms/Grids.h"
 #include "forms/NumEdit.h"
 #include "forms/U_AnaliseCurva.h"
+#include "forms/U_OrdensFornecedor.h"
 #include "forms/U_Preview.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Printing.h"
@@ -233,6 +234,8 @@ void TF_RCurvaABC_Fornecedor::B_VisualizaClick(QObject *Sender)
              QStringLiteral("&Comparar com o período anterior"),
              QStringLiteral("Mostrar a movimentação de classe em relação ao período anterior de mesma duração"),
              QKeySequence(), FiguraAcao(true), Handler(QStringLiteral("B_CompararAnteriorClick"))});
+        // a supplier's row opened in the pages: the orders behind its value
+        F_Preview->OnRowActivated = [this](int row) { AbrirOrdensDaLinha(row, F_Preview); };
         F_Preview->Execute(*ppReport1);
         m_comparar = {};
         // The new run starts from the parameter window's own loop, after this one has closed
@@ -259,6 +262,10 @@ void TF_RCurvaABC_Fornecedor::B_AnaliseClick(QObject *)
             aplicados.emplace(a, b);
             janela->Close();
         });
+        connect(janela, &TF_AnaliseCurva::FornecedorEscolhido, janela,
+                app::Guarded(janela, [this, janela](const QString &codigo, const QString &razao) {
+                    AbrirOrdensFornecedor(janela, m_execucao, codigo, razao);
+                }));
         analise->ShowModal();
     }
     if (!aplicados)
@@ -268,6 +275,14 @@ void TF_RCurvaABC_Fornecedor::B_AnaliseClick(QObject *)
     EdtCurvaB->SetValue(std::round(aplicados->second * 100.0) / 100.0);
     m_executarNovamente = true;
     preview->Close();
+}
+
+void TF_RCurvaABC_Fornecedor::AbrirOrdensDaLinha(int linha, QWidget *owner)
+{
+    if (linha < 0 || size_t(linha) >= m_linhas.size())
+        return;
+    const TLinhaCurva &fornecedor = m_linhas[size_t(linha)];
+    AbrirOrdensFornecedor(owner, m_execucao, fornecedor.Codigo, fornecedor.RazaoSocial);
 }
 
 void TF_RCurvaABC_Fornecedor::B_CompararAnteriorClick(QObject *)

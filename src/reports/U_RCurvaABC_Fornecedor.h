@@ -67,6 +67,10 @@ public:
     // The ranking's rows of the last run, in the statement's order: row i of the report's list
     // is LinhasDaExecucao()[i]. Empty before a run, and after a run that the checks refused.
     const std::vector<TLinhaCurva> &LinhasDaExecucao() const { return m_linhas; }
+    // The orders behind the value of the last run's row `linha` (from 0), in the window
+    // "Ordens de compra – FORNECEDOR", modal over `owner`; nothing for a row outside the run.
+    // A double click on a supplier in the preview or in the analysis window's list opens it.
+    void AbrirOrdensDaLinha(int linha, QWidget *owner);
 
 private:
     std::vector<TLinhaCurva> m_linhas;

@@ -14,6 +14,7 @@
 #include "platform/forms/Forms.h"
 #include "forms/NumEdit.h"
 #include "forms/U_AnaliseCurva.h"
+#include "forms/U_OrdensFornecedor.h"
 #include "forms/U_Preview.h"
 #include "platform/hostdb/HostDatabase.h"
 #include "platform/report/Layout.h"
@@ -805,6 +806,90 @@ private slots:
         QVERIFY(!w->q_Relatorio->Active());
         QVERIFY(F_Preview == nullptr);
         QVERIFY(w->findChildren<TF_AnaliseCurva *>().isEmpty());
+    }
+
+    // A supplier opened in the preview's pages, or in the analysis window's list, shows the
+    // orders behind its row of this run, over the window it was opened from.
+    void ordersOfARow_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("supplier");
+        QTest::newRow("a row of the pages") << "pages" << 1 << "20";
+        QTest::newRow("the last row of the pages") << "pages" << 3 << "40";
+        QTest::newRow("a row past the run opens nothing") << "pages" << 4 << "";
+        QTest::newRow("a supplier of the analysis's list") << "analysis" << 2 << "30";
+    }
+    void ordersOfARow()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, row);
+        QFETCH(QString, supplier);
+
+        Host host;
+        testsupport::MessageRecorder messages;
+        WindowPtr w = OpenWindow(60, 90);
+        struct Seen {
+            bool armed = true;
+            QString caption;
+            QString total;
+            bool overItsOpener = false;
+        };
+        auto seen = std::make_shared<Seen>();
+        TF_RCurvaABC_Fornecedor *window = w.get();
+        // records the orders window over `opener` and closes it with Esc
+        auto ordersOver = [seen](QWidget *opener) {
+            testsupport::OnNextModal([seen, opener](QWidget *modal) {
+                auto *ordens = qobject_cast<TF_OrdensFornecedor *>(modal);
+                if (!ordens)
+                    return;
+                seen->caption = ordens->windowTitle();
+                seen->total = ordens->lbTotal->text();
+                seen->overItsOpener = ordens->parentWidget() == opener;
+                QTest::keyClick(ordens->GridOrdens, Qt::Key_Escape);
+            });
+        };
+        testsupport::OnNextModal(
+            [seen, window, from, row, ordersOver](QWidget *modal) {
+                auto *preview = qobject_cast<TF_Preview *>(modal);
+                if (!seen->armed || !preview)
+                    return;
+                QTRY_VERIFY(preview->Executed);
+                if (from == u"pages") {
+                    ordersOver(preview);
+                    preview->OnRowActivated(row);
+                } else {
+                    testsupport::OnNextModal([seen, window, row, ordersOver](QWidget *modal) {
+                        auto *analise = qobject_cast<TF_AnaliseCurva *>(modal);
+                        if (!analise)
+                            return;
+                        const TValorFornecedor &f = analise->Curva().Fornecedores()[size_t(row)];
+                        ordersOver(analise);
+                        emit analise->FornecedorEscolhido(f.Codigo, window->LinhasDaExecucao()[size_t(row)].RazaoSocial);
+                        analise->Close();
+                    });
+                    QTest::keyClick(preview->NumEdit1, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+                }
+                app::Application()->ProcessMessages();
+                preview->Close();
+            },
+            3000);
+        QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
+        QTRY_VERIFY(!w->BotaoClicado);
+        seen->armed = false;
+
+        QCOMPARE(messages.texts(), QStringList());
+        if (supplier.isEmpty()) {
+            QCOMPARE(seen->caption, QString());
+            return;
+        }
+        const auto linha = std::find_if(w->LinhasDaExecucao().begin(), w->LinhasDaExecucao().end(),
+                                        [&](const TLinhaCurva &l) { return l.Codigo == supplier; });
+        QVERIFY(linha != w->LinhasDaExecucao().end());
+        QCOMPARE(seen->caption, QStringLiteral("Ordens de compra – FORNECEDOR %1").arg(supplier));
+        QVERIFY(seen->overItsOpener);
+        QVERIFY2(seen->total.endsWith(QStringLiteral("Total: ") + TextoCentavos(Centavos(*linha->Total))),
+                 qPrintable(seen->total));
     }
 
     // "Comparar com o período anterior" lays the report out again with the class movement on
