@@ -1,4 +1,5 @@
 #include "CurvaAbcTool.h"
+#include "LeftOutOrders.h"
 #include "OutputSet.h"
 
 #include "reports/ConcentracaoCurvaABC.h"
@@ -396,13 +397,33 @@ public:
             return false;
         }
         m_database.SetHandle(m_handle.get());
+        m_folder = o.database;
+        m_user = o.user;
         return true;
+    }
+
+    // The summary page's second statement, started on a connection of its own (a host
+    // database only); none when that connection cannot be had: the page then runs the
+    // statement itself, on this one.
+    std::unique_ptr<LeftOutOrders> StartLeftOutOrders(const Options &o) const
+    {
+        if (!m_handle)
+            return nullptr;
+        hostdb::HandlePtr second;
+        try {
+            second = hostdb::OpenHostDatabase(m_folder, m_user);
+        } catch (const std::exception &) {
+            return nullptr;
+        }
+        return std::make_unique<LeftOutOrders>(std::move(second), double(o.company), o.from, o.to);
     }
 
 private:
     hostdb::HandlePtr m_handle;
     std::unique_ptr<db::odbc::Connection> m_server;
     db::TDatabase m_database;
+    QString m_folder;
+    QString m_user;
 };
 
 // What the ranking returned, read once: it feeds the summary, the CSV and every printed output.
@@ -411,11 +432,22 @@ struct Ranking {
     report::TMemoryPipeline columns; // every column of every row, as read
     std::vector<TLinhaCurva> rows;
     std::optional<TComparacao> comparison;
+    // the printed summary's orders left out of the values, when they run beside the ranking
+    std::unique_ptr<LeftOutOrders> leftOut;
 };
+
+// Whether any output of the printed report is asked for.
+bool printsReport(const OutputSet &outputs)
+{
+    for (const ReportOutput &output : kReportOutputs)
+        if (outputs.Has(QLatin1String(output.option)))
+            return true;
+    return false;
+}
 
 // Runs the ranking (and the previous period's for the comparison); false (with the reason on
 // err) for a company the user may not see, or every company for a user who may see none.
-bool runRanking(const Options &o, Ranking &ranking, QTextStream &err)
+bool runRanking(const Options &o, const Session &session, const OutputSet &outputs, Ranking &ranking, QTextStream &err)
 {
     const TEmpresaDaLista empresa = ProcurarEmpresa(o.company);
     // a ranking over no company would be an empty report that reads like a period without orders
@@ -426,18 +458,25 @@ bool runRanking(const Options &o, Ranking &ranking, QTextStream &err)
         return false;
     }
     ranking.company = *empresa.Entrada;
+    if (printsReport(outputs))
+        ranking.leftOut = session.StartLeftOutOrders(o);
 
     db::TQuery q;
     q.SQL = SqlRelatorio();
     BindRanking(q, o.ranking());
     q.Open();
     ranking.columns.Fields = q.FieldNames();
-    for (; !q.Eof(); q.Next()) {
-        ranking.rows.push_back(LinhaAtual(q));
-        std::vector<QVariant> &kept = ranking.columns.Rows.emplace_back();
-        kept.reserve(size_t(q.FieldCount()));
-        for (int i = 0; i < q.FieldCount(); ++i)
-            kept.push_back(q.Fields(i).Value());
+    if (!q.Eof()) {
+        const TCamposLinha campos = CamposLinha(q);
+        const int count = q.FieldCount();
+        for (; !q.Eof(); q.Next()) {
+            std::vector<QVariant> &kept = ranking.columns.Rows.emplace_back();
+            kept.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                kept.push_back(q.Fields(i).Value());
+            ranking.rows.push_back(LinhaDe(kept[size_t(campos[0])], kept[size_t(campos[1])], kept[size_t(campos[2])],
+                                           kept[size_t(campos[3])], kept[size_t(campos[4])], kept[size_t(campos[5])]));
+        }
     }
     q.Close();
 
@@ -504,6 +543,8 @@ void writePrinted(const Options &o, Ranking &ranking, const OutputSet &outputs)
     setCompany.ParamByName(QStringLiteral("empresa")).SetAsFloat(o.company != 0 ? o.company : kDefaultCompany);
     setCompany.ExecSQL();
     std::unique_ptr<report::TReport> printed = RelatorioCurvaABC(&ranking.columns, ranking.company, o.ranking());
+    if (ranking.leftOut)
+        DefinirFonteForaDoValor(*printed, [&ranking] { return ranking.leftOut->Result(); });
     const std::shared_ptr<const report::TDocument> document = printed->Produce();
     for (const ReportOutput &output : kReportOutputs) {
         const QString option = QLatin1String(output.option);
@@ -524,10 +565,7 @@ void writeOutputs(const Options &o, Ranking &ranking, const OutputSet &outputs)
 {
     if (outputs.Has(QStringLiteral("--csv")))
         writeCsv(o, ranking, outputs.File(QStringLiteral("--csv")));
-    bool printed = false;
-    for (const ReportOutput &output : kReportOutputs)
-        printed = printed || outputs.Has(QLatin1String(output.option));
-    if (printed)
+    if (printsReport(outputs))
         writePrinted(o, ranking, outputs);
     if (outputs.Has(QStringLiteral("--chart")))
         writeOutput(o.chart, [&] {
@@ -617,7 +655,7 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         if (!session.Open(o, outputs, err))
             return 2;
         Ranking ranking;
-        if (!runRanking(o, ranking, err))
+        if (!runRanking(o, session, outputs, ranking, err))
             return 2;
         writeOutputs(o, ranking, outputs);
         outputs.Commit();
