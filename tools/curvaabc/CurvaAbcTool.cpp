@@ -27,7 +27,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -329,6 +331,59 @@ QString csvField(const QVariant &v)
     return text;
 }
 
+// A CSV file's bytes, built in memory field by field.
+class CsvBuffer {
+public:
+    // A field as csvField gives it, without making it a text of its own where it need not be.
+    void field(const QVariant &v)
+    {
+        if (v.isNull() || !v.isValid())
+            return;
+        if (v.typeId() == QMetaType::Double) {
+            number(v.toDouble());
+            return;
+        }
+        if (v.typeId() == QMetaType::QString) {
+            text(*static_cast<const QString *>(v.constData()));
+            return;
+        }
+        m_out += csvField(v).toUtf8();
+    }
+    void text(const QString &value)
+    {
+        if (looksLikeFormula(value) || value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"'))
+            || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
+            m_out += csvField(value).toUtf8();
+            return;
+        }
+        m_out += value.toUtf8();
+    }
+    // A number as csvNumber writes it. The shortest digits that read back as the same number
+    // are those; of 1 or more, in plain decimal notation and not a whole number ending in zeros
+    // (which csvNumber may write with an exponent first), they are written as they are, and any
+    // other number goes through csvNumber.
+    void number(double v)
+    {
+        if (std::isfinite(v) && std::abs(v) >= 1) {
+            char digits[32];
+            const auto [end, error] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general);
+            if (error == std::errc() && std::find(digits, end, 'e') == end
+                && (std::find(digits, end, '.') != end || end[-1] != '0')) {
+                m_out.append(digits, end - digits);
+                return;
+            }
+        }
+        m_out += csvNumber(v).toLatin1();
+    }
+    void separator() { m_out += ','; }
+    void endLine() { m_out += "\r\n"; }
+    void raw(const QString &text) { m_out += text.toUtf8(); }
+    const QByteArray &bytes() const { return m_out; }
+
+private:
+    QByteArray m_out;
+};
+
 // ---- The run ----
 
 // The session's user as the database knows it (on a server, the connection's login).
@@ -498,36 +553,51 @@ void writeCsv(const Options &o, const Ranking &ranking, const QString &file)
     errno = 0;
     if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
-    QTextStream out(&csv);
-    out.setEncoding(QStringConverter::Utf8);
-    QStringList header;
-    for (const QString &name : ranking.columns.Fields)
-        header << csvField(name);
+    CsvBuffer out;
+    for (qsizetype i = 0; i < ranking.columns.Fields.size(); ++i) {
+        if (i > 0)
+            out.separator();
+        out.field(ranking.columns.Fields[i]);
+    }
     if (ranking.comparison)
-        header << QStringLiteral("ABC_ANTERIOR") << QStringLiteral("MOVIMENTO");
-    out << header.join(QLatin1Char(',')) << "\r\n";
+        out.raw(QStringLiteral(",ABC_ANTERIOR,MOVIMENTO"));
+    out.endLine();
     for (size_t r = 0; r < ranking.columns.Rows.size(); ++r) {
-        QStringList cells;
-        for (const QVariant &value : ranking.columns.Rows[r])
-            cells << csvField(value);
-        if (ranking.comparison)
-            cells << csvField(ranking.comparison->AbcAnterior[r]) << csvField(ranking.comparison->Movimento[r]);
-        out << cells.join(QLatin1Char(',')) << "\r\n";
+        const std::vector<QVariant> &row = ranking.columns.Rows[r];
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                out.separator();
+            out.field(row[i]);
+        }
+        if (ranking.comparison) {
+            out.separator();
+            out.field(ranking.comparison->AbcAnterior[r]);
+            out.separator();
+            out.field(ranking.comparison->Movimento[r]);
+        }
+        out.endLine();
     }
     if (ranking.comparison) {
         // The suppliers that left: code and name, their class before and "saiu".
         const qsizetype columns = ranking.columns.Fields.size();
         for (const TLinhaCurva &gone : ranking.comparison->Sairam) {
-            QStringList cells(columns + 2);
-            cells[0] = csvField(gone.Codigo);
-            cells[1] = csvField(gone.RazaoSocial);
-            cells[columns] = csvField(gone.Abc);
-            cells[columns + 1] = QStringLiteral("saiu");
-            out << cells.join(QLatin1Char(',')) << "\r\n";
+            for (qsizetype i = 0; i < columns + 2; ++i) {
+                if (i > 0)
+                    out.separator();
+                if (i == 0)
+                    out.field(gone.Codigo);
+                else if (i == 1)
+                    out.field(gone.RazaoSocial);
+                else if (i == columns)
+                    out.field(gone.Abc);
+                else if (i == columns + 1)
+                    out.raw(QStringLiteral("saiu"));
+            }
+            out.endLine();
         }
     }
     errno = 0;
-    out.flush();
+    csv.write(out.bytes());
     csv.close();
     if (csv.error() != QFileDevice::NoError)
         throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
