@@ -207,17 +207,33 @@ TLinhaCurva LinhaDe(const QVariant &codigo, const QVariant &razao, const QVarian
     return l;
 }
 
+TCamposLinha CamposLinha(const db::TQuery &q)
+{
+    TCamposLinha campos;
+    for (size_t i = 0; i < campos.size(); ++i)
+        campos[i] = q.FieldByName(QString::fromLatin1(kCamposLinha[i])).Index();
+    return campos;
+}
+
 TLinhaCurva LinhaAtual(const db::TQuery &q)
 {
-    auto campo = [&q](size_t i) { return q.FieldByName(QString::fromLatin1(kCamposLinha[i])).Value(); };
+    return LinhaAtual(q, CamposLinha(q));
+}
+
+TLinhaCurva LinhaAtual(const db::TQuery &q, const TCamposLinha &campos)
+{
+    auto campo = [&q, &campos](size_t i) { return q.Fields(campos[i]).Value(); };
     return LinhaDe(campo(0), campo(1), campo(2), campo(3), campo(4), campo(5));
 }
 
 std::vector<TLinhaCurva> LerRanking(db::TQuery &q)
 {
     std::vector<TLinhaCurva> out;
+    if (q.Eof())
+        return out;
+    const TCamposLinha campos = CamposLinha(q);
     for (; !q.Eof(); q.Next())
-        out.push_back(LinhaAtual(q));
+        out.push_back(LinhaAtual(q, campos));
     return out;
 }
 
@@ -328,9 +344,10 @@ TTabelaClasses TabelaClasses(const std::vector<TLinhaCurva> &linhas)
 
 // ---- Orders left out of the values ----
 
-TForaDoValor ConsultarForaDoValor(double codigoEmpresa, const QDate &dataInicial, const QDate &dataFinal)
+TForaDoValor ConsultarForaDoValor(double codigoEmpresa, const QDate &dataInicial, const QDate &dataFinal,
+                                  const QString &banco)
 {
-    db::TQuery q;
+    db::TQuery q(banco);
     q.SQL = SqlForaDoValor();
     q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(codigoEmpresa);
     q.ParamByName(QStringLiteral("DATA_INICIAL")).SetAsDate(dataInicial);

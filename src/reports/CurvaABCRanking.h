@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -93,8 +95,13 @@ inline constexpr const char *kCamposLinha[] = {"CODIGO_FORNECEDOR", "RAZAO_SOCIA
                                                "PART",              "CURVA",        "ABC"};
 TLinhaCurva LinhaDe(const QVariant &codigo, const QVariant &razao, const QVariant &total, const QVariant &part,
                     const QVariant &curva, const QVariant &abc);
+// Where the columns of kCamposLinha are in an open query, in that order; looked up once per
+// query, not on every row. Throws the query's own error for a column it lacks.
+using TCamposLinha = std::array<int, std::size(kCamposLinha)>;
+TCamposLinha CamposLinha(const db::TQuery &query);
 // The current row of an open ranking query.
 TLinhaCurva LinhaAtual(const db::TQuery &query);
+TLinhaCurva LinhaAtual(const db::TQuery &query, const TCamposLinha &campos);
 // Reads an open ranking query from its current row to the end.
 std::vector<TLinhaCurva> LerRanking(db::TQuery &query);
 // Runs the ranking on "Data_Base".
@@ -147,4 +154,6 @@ struct TForaDoValor {
     double ValorItens = 0;
 };
 
-TForaDoValor ConsultarForaDoValor(double codigoEmpresa, const QDate &dataInicial, const QDate &dataFinal);
+// Runs SqlForaDoValor on the connection named `banco`.
+TForaDoValor ConsultarForaDoValor(double codigoEmpresa, const QDate &dataInicial, const QDate &dataFinal,
+                                  const QString &banco = QStringLiteral("Data_Base"));

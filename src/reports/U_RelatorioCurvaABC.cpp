@@ -251,6 +251,7 @@ public:
 
     TColetorCurva Coletor;
     TParametrosCurva Parametros;
+    TFonteForaDoValor FonteForaDoValor; // none: the page runs the statement itself
     std::array<std::array<report::TLabel *, 5>, kLinhasTabela> Tabela{};
     report::TParetoChart *Grafico = nullptr;
     std::array<report::TLabel *, 3> Concentracao{};
@@ -331,8 +332,10 @@ public:
         for (size_t i = 0; i < frases.size(); ++i)
             Concentracao[i]->Caption = frases[i];
         ForaDoValor->Caption = Parametros.DataInicial.isValid()
-                                   ? TextoForaDoValor(ConsultarForaDoValor(Parametros.Empresa, Parametros.DataInicial,
-                                                                           Parametros.DataFinal))
+                                   ? TextoForaDoValor(FonteForaDoValor ? FonteForaDoValor()
+                                                                       : ConsultarForaDoValor(Parametros.Empresa,
+                                                                                              Parametros.DataInicial,
+                                                                                              Parametros.DataFinal))
                                    : QString();
 
         const bool comparar = Parametros.CompararAnterior && Parametros.DataInicial.isValid();
@@ -444,6 +447,13 @@ TParametrosCurva *ParametrosResumo(report::TReport &report)
     auto *pagina = dynamic_cast<TPaginaResumo *>(report.findChild<QObject *>(QString::fromLatin1(kNomeResumo),
                                                                              Qt::FindDirectChildrenOnly));
     return pagina ? &pagina->Parametros : nullptr;
+}
+
+void DefinirFonteForaDoValor(report::TReport &report, TFonteForaDoValor fonte)
+{
+    if (auto *pagina = dynamic_cast<TPaginaResumo *>(
+            report.findChild<QObject *>(QString::fromLatin1(kNomeResumo), Qt::FindDirectChildrenOnly)))
+        pagina->FonteForaDoValor = std::move(fonte);
 }
 
 // ---- The report ----

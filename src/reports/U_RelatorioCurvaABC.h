@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -36,6 +37,13 @@ void EscreverCabecalho(report::TReport &report, const QString &empresa, const QS
 // The run's parameters that the report prints (the network box, the closing page); null for a
 // report without the closing page. A run sets them before producing.
 TParametrosCurva *ParametrosResumo(report::TReport &report);
+
+// Where the closing page gets the approved orders left out of the values. Without a source the
+// page runs SqlForaDoValor on "Data_Base" as it is laid out; a caller that runs the statement
+// elsewhere (on a connection of its own, beside the ranking) hands over what gives its answer
+// for the run's parameters, or throws the statement's failure, which then fails the report.
+using TFonteForaDoValor = std::function<TForaDoValor()>;
+void DefinirFonteForaDoValor(report::TReport &report, TFonteForaDoValor fonte);
 
 // What the report does before printing: the company's logo, looked up once per report, and the
 // network box from the run's parameters.

@@ -160,6 +160,61 @@ private slots:
                                                "PART", "CURVA", "ABC", "USUARIO"}));
     }
 
+    // The rows are read by the columns' names, whatever their order or case, with the
+    // positions looked up once for every row; a missing column is the query's own error.
+    void rowsByColumnName_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("error");
+        const QString two = QStringLiteral(
+            "SELECT %1 FROM (SELECT 7 CODIGO_FORNECEDOR, 'Alfa' RAZAO_SOCIAL, 70.5 TOTAL_FORNECEDOR, 'X' OUTRA, "
+            "60.25 PART, 60.25 CURVA, 'A' ABC FROM DUAL UNION ALL SELECT 8, 'Beta', NULL, 'Y', 0, 0, NULL FROM DUAL) "
+            "ORDER BY CODIGO_FORNECEDOR");
+        const QStringList both{QStringLiteral("7|Alfa|70.5|60.25|60.25|A"), QStringLiteral("8|Beta|-|0|0|")};
+        QTest::newRow("the statement's order")
+            << two.arg(QStringLiteral("CODIGO_FORNECEDOR, RAZAO_SOCIAL, TOTAL_FORNECEDOR, PART, CURVA, ABC")) << both
+            << QString();
+        QTest::newRow("another order, another column first")
+            << two.arg(QStringLiteral("ABC, OUTRA, CURVA, PART, RAZAO_SOCIAL, TOTAL_FORNECEDOR, CODIGO_FORNECEDOR"))
+            << both << QString();
+        QTest::newRow("names in lower case")
+            << two.arg(QStringLiteral("abc, curva, part, total_fornecedor, razao_social, codigo_fornecedor")) << both
+            << QString();
+        QTest::newRow("a column missing")
+            << two.arg(QStringLiteral("CODIGO_FORNECEDOR, RAZAO_SOCIAL, TOTAL_FORNECEDOR, PART, CURVA")) << QStringList()
+            << QStringLiteral("Field 'ABC' not found");
+        QTest::newRow("a column missing from no rows")
+            << QStringLiteral("SELECT 1 CODIGO_FORNECEDOR FROM DUAL WHERE 1 = 0") << QStringList() << QString();
+    }
+    void rowsByColumnName()
+    {
+        QFETCH(QString, select);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, error);
+        Host host;
+        db::TQuery q;
+        q.SQL << select;
+        q.Open();
+        QStringList rows;
+        QString thrown;
+        try {
+            for (const TLinhaCurva &l : LerRanking(q))
+                rows << QStringList{l.Codigo, l.RazaoSocial, l.Total ? QString::number(*l.Total) : QStringLiteral("-"),
+                                    QString::number(l.Part), QString::number(l.Curva), l.Abc}
+                            .join(QLatin1Char('|'));
+        } catch (const db::EDatabaseError &e) {
+            thrown = e.Message();
+        }
+        QCOMPARE(thrown, error);
+        QCOMPARE(rows, expected);
+        // the current row alone reads the same
+        if (error.isEmpty() && !expected.isEmpty()) {
+            q.First();
+            QCOMPARE(LinhaAtual(q).RazaoSocial, QStringLiteral("Alfa"));
+        }
+    }
+
     // One order of items worth 1000 with 5% IPI (50) and freight 30, valued with the
     // discount and surcharge of the row.
     void orderValue_data()

@@ -304,6 +304,49 @@ private slots:
                  QStringLiteral("Nenhuma ordem aprovada ficou fora do valor (frete, desconto ou acréscimo nulos)."));
     }
 
+    // The page says what the source of the orders left out gives, or runs the statement itself
+    // without one; a source that fails fails the report with the statement's own message.
+    void leftOutOrdersFromTheirSource_data()
+    {
+        QTest::addColumn<int>("source"); // 0 none, 1 an answer, 2 a failure
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no source: the page runs the statement")
+            << 0 << "3 ordens aprovadas ficaram fora do valor (frete, desconto ou acréscimo nulos): R$ 99,75 em itens"
+            << QString();
+        QTest::newRow("an answer handed over")
+            << 1 << "1 ordem aprovada ficou fora do valor (frete, desconto ou acréscimo nulos): R$ 12,50 em itens"
+            << QString();
+        QTest::newRow("the statement failed elsewhere") << 2 << QString() << "interrupted";
+    }
+    void leftOutOrdersFromTheirSource()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        Host host;
+        januaryWithNulls(host);
+        db::TQuery q;
+        rankingOf(q, 70, 90);
+        report::TDBPipeline pipeline(&q);
+        std::unique_ptr<report::TReport> r = CriarRelatorioCurvaABC(&pipeline);
+        *ParametrosResumo(*r) = january(70, 90);
+        if (source == 1)
+            DefinirFonteForaDoValor(*r, [] { return TForaDoValor{1, 12.5}; });
+        else if (source == 2)
+            DefinirFonteForaDoValor(*r, []() -> TForaDoValor { throw db::EDatabaseError(QStringLiteral("interrupted"), 9); });
+        QString thrown;
+        std::shared_ptr<const report::TDocument> doc;
+        try {
+            doc = r->Produce();
+        } catch (const db::EDatabaseError &e) {
+            thrown = e.Message();
+        }
+        QCOMPARE(thrown, error);
+        if (doc)
+            QVERIFY2(lastPageTexts(*doc).contains(text), qPrintable(lastPageTexts(*doc).join(u'\n')));
+    }
+
     void previousPeriod_data()
     {
         QTest::addColumn<QDate>("from");

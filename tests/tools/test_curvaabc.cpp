@@ -2,6 +2,7 @@
 
 #include "CurvaAbcTool.h"
 #include "FileNames.h"
+#include "LeftOutOrders.h"
 #include "OutputSet.h"
 
 #include "TestSupport.h"
@@ -206,6 +207,49 @@ private slots:
         for (const char *expected : {"Curva ABC de Fornecedores", "( 1) Matriz", "01/01/2025 a 31/01/2025",
                                      "A 80% , B 95%", "Curva A", "700,50", "SubTotal", "Total 1.000,00", "Beta"})
             QVERIFY2(page.contains(QString::fromUtf8(expected)), qPrintable(expected + QStringLiteral(" not in: ") + page));
+    }
+
+    // The orders left out of the values, run on a connection and thread of their own: the answer
+    // of the statement on the run's connection, or its failure, given again each time it is asked.
+    void leftOutOrdersBeside_data()
+    {
+        QTest::addColumn<int>("company");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<bool>("broken"); // the connection lacks the items' table
+        QTest::addColumn<int>("orders");
+        QTest::addColumn<double>("items");
+        QTest::addColumn<QString>("error");
+        const QDate january(2025, 1, 1);
+        QTest::newRow("the run's company") << 1 << january << false << 1 << 50.0 << QString();
+        QTest::newRow("every company") << 0 << january << false << 1 << 50.0 << QString();
+        QTest::newRow("a period without them") << 1 << QDate(2025, 1, 9) << false << 0 << 0.0 << QString();
+        QTest::newRow("the statement fails") << 1 << january << true << 0 << 0.0 << "no such table";
+    }
+    void leftOutOrdersBeside()
+    {
+        QFETCH(int, company);
+        QFETCH(QDate, from);
+        QFETCH(bool, broken);
+        QFETCH(int, orders);
+        QFETCH(double, items);
+        QFETCH(QString, error);
+        hostdb::RegisterOracleDriver();
+        hostdb::HandlePtr handle = hostdb::OpenHostDatabase(m_database, QStringLiteral("orvix"));
+        if (broken)
+            QCOMPARE(sqlite3_exec(handle.get(), "DETACH orvix_mat", nullptr, nullptr, nullptr), SQLITE_OK);
+        curvaabc::LeftOutOrders beside(std::move(handle), company, from, QDate(2025, 1, 31));
+        for (int asked = 0; asked < 2; ++asked) {
+            QString thrown;
+            TForaDoValor fora;
+            try {
+                fora = beside.Result();
+            } catch (const db::EDatabaseError &e) {
+                thrown = e.Message();
+            }
+            QVERIFY2(error.isEmpty() ? thrown.isEmpty() : thrown.contains(error), qPrintable(thrown));
+            QCOMPARE(fora.Ordens, orders);
+            QCOMPARE(fora.ValorItens, items);
+        }
     }
 
     // The summary page's class table against the CSV's rows: counts and values per class,

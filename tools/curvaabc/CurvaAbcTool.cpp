@@ -1,4 +1,5 @@
 #include "CurvaAbcTool.h"
+#include "LeftOutOrders.h"
 #include "OutputSet.h"
 
 #include "reports/ConcentracaoCurvaABC.h"
@@ -27,7 +28,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -359,6 +362,59 @@ QString csvField(const QVariant &v)
     return text;
 }
 
+// A CSV file's bytes, built in memory field by field.
+class CsvBuffer {
+public:
+    // A field as csvField gives it, without making it a text of its own where it need not be.
+    void field(const QVariant &v)
+    {
+        if (v.isNull() || !v.isValid())
+            return;
+        if (v.typeId() == QMetaType::Double) {
+            number(v.toDouble());
+            return;
+        }
+        if (v.typeId() == QMetaType::QString) {
+            text(*static_cast<const QString *>(v.constData()));
+            return;
+        }
+        m_out += csvField(v).toUtf8();
+    }
+    void text(const QString &value)
+    {
+        if (looksLikeFormula(value) || value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"'))
+            || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'))) {
+            m_out += csvField(value).toUtf8();
+            return;
+        }
+        m_out += value.toUtf8();
+    }
+    // A number as csvNumber writes it. The shortest digits that read back as the same number
+    // are those; of 1 or more, in plain decimal notation and not a whole number ending in zeros
+    // (which csvNumber may write with an exponent first), they are written as they are, and any
+    // other number goes through csvNumber.
+    void number(double v)
+    {
+        if (std::isfinite(v) && std::abs(v) >= 1) {
+            char digits[32];
+            const auto [end, error] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::general);
+            if (error == std::errc() && std::find(digits, end, 'e') == end
+                && (std::find(digits, end, '.') != end || end[-1] != '0')) {
+                m_out.append(digits, end - digits);
+                return;
+            }
+        }
+        m_out += csvNumber(v).toLatin1();
+    }
+    void separator() { m_out += ','; }
+    void endLine() { m_out += "\r\n"; }
+    void raw(const QString &text) { m_out += text.toUtf8(); }
+    const QByteArray &bytes() const { return m_out; }
+
+private:
+    QByteArray m_out;
+};
+
 // ---- The run ----
 
 // The session's user as the database knows it (on a server, the connection's login).
@@ -427,13 +483,33 @@ public:
             return false;
         }
         m_database.SetHandle(m_handle.get());
+        m_folder = o.database;
+        m_user = o.user;
         return true;
+    }
+
+    // The summary page's second statement, started on a connection of its own (a host
+    // database only); none when that connection cannot be had: the page then runs the
+    // statement itself, on this one.
+    std::unique_ptr<LeftOutOrders> StartLeftOutOrders(const Options &o) const
+    {
+        if (!m_handle)
+            return nullptr;
+        hostdb::HandlePtr second;
+        try {
+            second = hostdb::OpenHostDatabase(m_folder, m_user);
+        } catch (const std::exception &) {
+            return nullptr;
+        }
+        return std::make_unique<LeftOutOrders>(std::move(second), double(o.company), o.from, o.to);
     }
 
 private:
     hostdb::HandlePtr m_handle;
     std::unique_ptr<db::odbc::Connection> m_server;
     db::TDatabase m_database;
+    QString m_folder;
+    QString m_user;
 };
 
 // What the ranking returned, read once: it feeds the summary, the CSV and every printed output.
@@ -442,10 +518,19 @@ struct Ranking {
     report::TMemoryPipeline columns; // every column of every row, as read
     std::vector<TLinhaCurva> rows;
     std::optional<TComparacao> comparison;
+    // the printed summary's orders left out of the values, when they run beside the ranking
+    std::unique_ptr<LeftOutOrders> leftOut;
 };
 
-// Runs the ranking (and the previous period's for the comparison); false (with the reason on
-// err) for a company the user may not see, or every company for a user who may see none.
+// Whether any output of the printed report is asked for.
+bool printsReport(const OutputSet &outputs)
+{
+    for (const ReportOutput &output : kReportOutputs)
+        if (outputs.Has(QLatin1String(output.option)))
+            return true;
+    return false;
+}
+
 // The company's entry of the company list; none (with the reason on err) for a company the user
 // may not see, or every company for a user who may see none.
 std::optional<QString> companyEntry(const Options &o, QTextStream &err)
@@ -461,24 +546,34 @@ std::optional<QString> companyEntry(const Options &o, QTextStream &err)
     return empresa.Entrada;
 }
 
-bool runRanking(const Options &o, Ranking &ranking, QTextStream &err)
+// Runs the ranking (and the previous period's for the comparison); false (with the reason on
+// err) for a company the user may not see, or every company for a user who may see none. With
+// a printed output the orders left out of the values are asked for beside it.
+bool runRanking(const Options &o, const Session &session, const OutputSet &outputs, Ranking &ranking, QTextStream &err)
 {
     const std::optional<QString> company = companyEntry(o, err);
     if (!company)
         return false;
     ranking.company = *company;
+    if (printsReport(outputs))
+        ranking.leftOut = session.StartLeftOutOrders(o);
 
     db::TQuery q;
     q.SQL = SqlRelatorio();
     BindRanking(q, o.ranking());
     q.Open();
     ranking.columns.Fields = q.FieldNames();
-    for (; !q.Eof(); q.Next()) {
-        ranking.rows.push_back(LinhaAtual(q));
-        std::vector<QVariant> &kept = ranking.columns.Rows.emplace_back();
-        kept.reserve(size_t(q.FieldCount()));
-        for (int i = 0; i < q.FieldCount(); ++i)
-            kept.push_back(q.Fields(i).Value());
+    if (!q.Eof()) {
+        const TCamposLinha campos = CamposLinha(q);
+        const int count = q.FieldCount();
+        for (; !q.Eof(); q.Next()) {
+            std::vector<QVariant> &kept = ranking.columns.Rows.emplace_back();
+            kept.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                kept.push_back(q.Fields(i).Value());
+            ranking.rows.push_back(LinhaDe(kept[size_t(campos[0])], kept[size_t(campos[1])], kept[size_t(campos[2])],
+                                           kept[size_t(campos[3])], kept[size_t(campos[4])], kept[size_t(campos[5])]));
+        }
     }
     q.Close();
 
@@ -500,36 +595,51 @@ void writeCsv(const Options &o, const Ranking &ranking, const QString &file)
     errno = 0;
     if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
-    QTextStream out(&csv);
-    out.setEncoding(QStringConverter::Utf8);
-    QStringList header;
-    for (const QString &name : ranking.columns.Fields)
-        header << csvField(name);
+    CsvBuffer out;
+    for (qsizetype i = 0; i < ranking.columns.Fields.size(); ++i) {
+        if (i > 0)
+            out.separator();
+        out.field(ranking.columns.Fields[i]);
+    }
     if (ranking.comparison)
-        header << QStringLiteral("ABC_ANTERIOR") << QStringLiteral("MOVIMENTO");
-    out << header.join(QLatin1Char(',')) << "\r\n";
+        out.raw(QStringLiteral(",ABC_ANTERIOR,MOVIMENTO"));
+    out.endLine();
     for (size_t r = 0; r < ranking.columns.Rows.size(); ++r) {
-        QStringList cells;
-        for (const QVariant &value : ranking.columns.Rows[r])
-            cells << csvField(value);
-        if (ranking.comparison)
-            cells << csvField(ranking.comparison->AbcAnterior[r]) << csvField(ranking.comparison->Movimento[r]);
-        out << cells.join(QLatin1Char(',')) << "\r\n";
+        const std::vector<QVariant> &row = ranking.columns.Rows[r];
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i > 0)
+                out.separator();
+            out.field(row[i]);
+        }
+        if (ranking.comparison) {
+            out.separator();
+            out.field(ranking.comparison->AbcAnterior[r]);
+            out.separator();
+            out.field(ranking.comparison->Movimento[r]);
+        }
+        out.endLine();
     }
     if (ranking.comparison) {
         // The suppliers that left: code and name, their class before and "saiu".
         const qsizetype columns = ranking.columns.Fields.size();
         for (const TLinhaCurva &gone : ranking.comparison->Sairam) {
-            QStringList cells(columns + 2);
-            cells[0] = csvField(gone.Codigo);
-            cells[1] = csvField(gone.RazaoSocial);
-            cells[columns] = csvField(gone.Abc);
-            cells[columns + 1] = QStringLiteral("saiu");
-            out << cells.join(QLatin1Char(',')) << "\r\n";
+            for (qsizetype i = 0; i < columns + 2; ++i) {
+                if (i > 0)
+                    out.separator();
+                if (i == 0)
+                    out.field(gone.Codigo);
+                else if (i == 1)
+                    out.field(gone.RazaoSocial);
+                else if (i == columns)
+                    out.field(gone.Abc);
+                else if (i == columns + 1)
+                    out.raw(QStringLiteral("saiu"));
+            }
+            out.endLine();
         }
     }
     errno = 0;
-    out.flush();
+    csv.write(out.bytes());
     csv.close();
     if (csv.error() != QFileDevice::NoError)
         throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
@@ -545,6 +655,8 @@ void writePrinted(const Options &o, Ranking &ranking, const OutputSet &outputs)
     setCompany.ParamByName(QStringLiteral("empresa")).SetAsFloat(o.company != 0 ? o.company : kDefaultCompany);
     setCompany.ExecSQL();
     std::unique_ptr<report::TReport> printed = RelatorioCurvaABC(&ranking.columns, ranking.company, o.ranking());
+    if (ranking.leftOut)
+        DefinirFonteForaDoValor(*printed, [&ranking] { return ranking.leftOut->Result(); });
     const std::shared_ptr<const report::TDocument> document = printed->Produce();
     for (const ReportOutput &output : kReportOutputs) {
         const QString option = QLatin1String(output.option);
@@ -565,10 +677,7 @@ void writeOutputs(const Options &o, Ranking &ranking, const OutputSet &outputs)
 {
     if (outputs.Has(QStringLiteral("--csv")))
         writeCsv(o, ranking, outputs.File(QStringLiteral("--csv")));
-    bool printed = false;
-    for (const ReportOutput &output : kReportOutputs)
-        printed = printed || outputs.Has(QLatin1String(output.option));
-    if (printed)
+    if (printsReport(outputs))
         writePrinted(o, ranking, outputs);
     if (outputs.Has(QStringLiteral("--chart")))
         writeOutput(o.chart, [&] {
@@ -745,7 +854,7 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
             return 0;
         }
         Ranking ranking;
-        if (!runRanking(o, ranking, err))
+        if (!runRanking(o, session, outputs, ranking, err))
             return 2;
         writeOutputs(o, ranking, outputs);
         outputs.Commit();

@@ -57,21 +57,38 @@ public:
     }
     void str(const QString &s)
     {
-        const QByteArray utf8 = s.toUtf8();
-        if (utf8.size() > kMaxArchiveText)
-            throw EReportError(QStringLiteral("O relatório tem um texto de %1 bytes, maior do que cabe numa página de um "
-                                              "arquivo de relatório (até %2 bytes).")
-                                   .arg(utf8.size())
-                                   .arg(kMaxArchiveText));
-        bytes(utf8);
+        // most texts are ASCII: their bytes go in as they are, without a conversion of their own
+        const char16_t *p = reinterpret_cast<const char16_t *>(s.utf16());
+        const qsizetype n = s.size();
+        qsizetype i = 0;
+        while (i < n && p[i] < 0x80)
+            ++i;
+        if (i < n || n > kMaxArchiveText) {
+            const QByteArray utf8 = s.toUtf8();
+            if (utf8.size() > kMaxArchiveText)
+                throw EReportError(QStringLiteral("O relatório tem um texto de %1 bytes, maior do que cabe numa página de "
+                                                  "um arquivo de relatório (até %2 bytes).")
+                                       .arg(utf8.size())
+                                       .arg(kMaxArchiveText));
+            bytes(utf8);
+            return;
+        }
+        u32(quint32(n));
+        const qsizetype at = m_out.size();
+        m_out.resize(at + n);
+        char *out = m_out.data() + at;
+        for (qsizetype k = 0; k < n; ++k)
+            out[k] = char(p[k]);
     }
     QByteArray &data() { return m_out; }
 
 private:
     void put(quint64 v, int n)
     {
+        char b[8];
         for (int i = 0; i < n; ++i)
-            m_out.append(char((v >> (8 * i)) & 0xff));
+            b[i] = char((v >> (8 * i)) & 0xff);
+        m_out.append(b, n);
     }
     QByteArray m_out;
 };
@@ -149,6 +166,45 @@ QString fontKey(const QFont &f)
     return QStringLiteral("%1|%2|%3%4%5").arg(f.family()).arg(f.pointSizeF()).arg(f.bold()).arg(f.italic()).arg(f.underline());
 }
 
+// The archive's fonts: one entry per key, in the order they first appear. A font met before
+// (the same family, size and style) is found without making its key again.
+class FontTable {
+public:
+    quint32 indexOf(const QFont &font)
+    {
+        Seen seen{font.family(), font.pointSizeF(), font.bold(), font.italic(), font.underline(), 0};
+        for (const Seen &s : m_seen)
+            if (s.same(seen))
+                return s.index;
+        const QString key = fontKey(font);
+        auto it = m_index.constFind(key);
+        if (it == m_index.constEnd()) {
+            it = m_index.insert(key, quint32(m_fonts.size()));
+            m_fonts.push_back(font);
+        }
+        seen.index = *it;
+        m_seen.push_back(seen);
+        return seen.index;
+    }
+    const std::vector<QFont> &fonts() const { return m_fonts; }
+
+private:
+    struct Seen {
+        QString family;
+        double pointSize;
+        bool bold, italic, underline;
+        quint32 index;
+        bool same(const Seen &o) const
+        {
+            return pointSize == o.pointSize && bold == o.bold && italic == o.italic && underline == o.underline
+                && family == o.family;
+        }
+    };
+    std::vector<QFont> m_fonts;
+    QHash<QString, quint32> m_index;
+    std::vector<Seen> m_seen;
+};
+
 constexpr int kMaxOutlineDepth = 8;
 
 // What an archive keeps besides its pages.
@@ -177,125 +233,115 @@ void writeOutline(Writer &out, const std::vector<TOutlineNode> &nodes, int depth
 QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<TPageDrawing(int)> &drawingOf,
                      const std::vector<TOutlineNode> &outline)
 {
-    std::vector<TPageDrawing> pages;
-    pages.reserve(size_t(pageCount));
-    for (int page = 1; page <= pageCount; ++page)
-        pages.push_back(drawingOf(page));
-
-    // fonts and pictures are kept once, however many items use them
-    std::vector<QFont> fonts;
-    QHash<QString, quint32> fontIndex;
+    // The pages are written as each is drawn; the fonts and pictures they use, kept once however
+    // many items use them, are numbered as they first appear and listed before the pages.
+    FontTable fonts;
     std::vector<QByteArray> images;
     QHash<qint64, quint32> imageIndex;
-    for (const TPageDrawing &page : pages) {
-        for (const TDrawnItem &item : page) {
-            const QFont *font = nullptr;
-            if (const auto *text = std::get_if<TDrawnText>(&item))
-                font = &text->Font;
-            else if (const auto *chart = std::get_if<TDrawnChart>(&item))
-                font = &chart->Font;
-            if (font) {
-                const QString key = fontKey(*font);
-                if (!fontIndex.contains(key)) {
-                    fontIndex.insert(key, quint32(fonts.size()));
-                    fonts.push_back(*font);
-                }
-            } else if (const auto *image = std::get_if<TDrawnImage>(&item);
-                       image && !imageIndex.contains(image->Picture.cacheKey())) {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                if (!image->Picture.save(&buffer, "PNG"))
-                    throw EReportError(QStringLiteral("Não foi possível gravar uma imagem do relatório no arquivo."));
-                imageIndex.insert(image->Picture.cacheKey(), quint32(images.size()));
-                images.push_back(png);
-            }
-        }
-    }
+    auto imageOf = [&images, &imageIndex](const QImage &picture) {
+        auto it = imageIndex.constFind(picture.cacheKey());
+        if (it != imageIndex.constEnd())
+            return *it;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer, "PNG"))
+            throw EReportError(QStringLiteral("Não foi possível gravar uma imagem do relatório no arquivo."));
+        const quint32 index = quint32(images.size());
+        imageIndex.insert(picture.cacheKey(), index);
+        images.push_back(png);
+        return index;
+    };
 
-    Writer body;
-    body.str(heading.documentName);
-    body.str(heading.producedAt.toString(Qt::ISODate));
-    body.str(heading.title);
-    body.str(heading.author);
-    body.f64(heading.pageSize.width());
-    body.f64(heading.pageSize.height());
-    body.u32(quint32(fonts.size()));
-    for (const QFont &f : fonts) {
-        body.str(f.family());
-        body.f64(f.pointSizeF());
-        body.u8(quint8((f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0)));
-    }
-    body.u32(quint32(images.size()));
-    for (const QByteArray &png : images)
-        body.bytes(png);
-    body.u32(quint32(pages.size()));
-    for (const TPageDrawing &page : pages) {
-        body.u32(quint32(page.size()));
+    Writer pages;
+    pages.u32(quint32(pageCount));
+    for (int pageNo = 1; pageNo <= pageCount; ++pageNo) {
+        const TPageDrawing page = drawingOf(pageNo);
+        pages.u32(quint32(page.size()));
         for (const TDrawnItem &item : page) {
             // the kind is the item's place in TDrawnItem, as the format numbers them
-            body.u8(quint8(item.index()));
+            pages.u8(quint8(item.index()));
             const QRectF &box = BoxOf(item);
-            body.f64(box.left());
-            body.f64(box.top());
-            body.f64(box.width());
-            body.f64(box.height());
+            pages.f64(box.left());
+            pages.f64(box.top());
+            pages.f64(box.width());
+            pages.f64(box.height());
             std::visit(Overloaded{[&](const TDrawnText &text) {
-                                      body.u32(text.Color.rgba());
-                                      body.u32(fontIndex.value(fontKey(text.Font)));
-                                      body.u8(quint8(text.Alignment == TAlignment::Left     ? 0
-                                                     : text.Alignment == TAlignment::Center ? 1
-                                                                                            : 2));
-                                      body.str(text.Text);
-                                      body.u8(quint8((text.AutoSize ? 1 : 0) | (text.KeepRightEdge ? 2 : 0)));
+                                      pages.u32(text.Color.rgba());
+                                      pages.u32(fonts.indexOf(text.Font));
+                                      pages.u8(quint8(text.Alignment == TAlignment::Left     ? 0
+                                                      : text.Alignment == TAlignment::Center ? 1
+                                                                                             : 2));
+                                      pages.str(text.Text);
+                                      pages.u8(quint8((text.AutoSize ? 1 : 0) | (text.KeepRightEdge ? 2 : 0)));
                                       if (text.AutoSize) {
-                                          body.f64(text.AreaLeft);
-                                          body.f64(text.AreaWidth);
+                                          pages.f64(text.AreaLeft);
+                                          pages.f64(text.AreaWidth);
                                       }
                                   },
                                   [&](const TDrawnLine &line) {
-                                      body.u32(line.Color.rgba());
-                                      body.u8(quint8(line.Position));
-                                      body.f64(line.Weight);
+                                      pages.u32(line.Color.rgba());
+                                      pages.u8(quint8(line.Position));
+                                      pages.f64(line.Weight);
                                   },
                                   [&](const TDrawnImage &image) {
-                                      body.u32(kNoColour);
-                                      body.u32(imageIndex.value(image.Picture.cacheKey()));
-                                      body.u8(quint8((image.Stretch ? 1 : 0) | (image.MaintainAspectRatio ? 2 : 0)
-                                                     | (image.Center ? 4 : 0)));
+                                      pages.u32(kNoColour);
+                                      pages.u32(imageOf(image.Picture));
+                                      pages.u8(quint8((image.Stretch ? 1 : 0) | (image.MaintainAspectRatio ? 2 : 0)
+                                                      | (image.Center ? 4 : 0)));
                                   },
                                   [&](const TDrawnCheckBox &check) {
-                                      body.u32(check.Color.rgba());
-                                      body.u8(quint8((check.Checked ? 1 : 0) | (check.Transparent ? 2 : 0)));
+                                      pages.u32(check.Color.rgba());
+                                      pages.u8(quint8((check.Checked ? 1 : 0) | (check.Transparent ? 2 : 0)));
                                   },
                                   [&](const TDrawnChart &chart) {
-                                      body.u32(kNoColour);
-                                      body.u32(fontIndex.value(fontKey(chart.Font)));
-                                      body.f64(chart.Chart.ThresholdA);
-                                      body.f64(chart.Chart.ThresholdB);
-                                      body.u32(quint32(chart.Chart.Points.size()));
+                                      pages.u32(kNoColour);
+                                      pages.u32(fonts.indexOf(chart.Font));
+                                      pages.f64(chart.Chart.ThresholdA);
+                                      pages.f64(chart.Chart.ThresholdB);
+                                      pages.u32(quint32(chart.Chart.Points.size()));
                                       for (const TParetoPoint &point : chart.Chart.Points) {
-                                          body.f64(point.Share);
-                                          body.f64(point.Cumulative);
-                                          body.str(point.Class);
+                                          pages.f64(point.Share);
+                                          pages.f64(point.Cumulative);
+                                          pages.str(point.Class);
                                       }
                                   }},
                        item);
         }
     }
-    writeOutline(body, outline, 0);
+    writeOutline(pages, outline, 0);
 
-    if (body.data().size() > kMaxArchiveBytes - kHeaderSize - kTrailerSize)
+    Writer head;
+    head.str(heading.documentName);
+    head.str(heading.producedAt.toString(Qt::ISODate));
+    head.str(heading.title);
+    head.str(heading.author);
+    head.f64(heading.pageSize.width());
+    head.f64(heading.pageSize.height());
+    head.u32(quint32(fonts.fonts().size()));
+    for (const QFont &f : fonts.fonts()) {
+        head.str(f.family());
+        head.f64(f.pointSizeF());
+        head.u8(quint8((f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0)));
+    }
+    head.u32(quint32(images.size()));
+    for (const QByteArray &png : images)
+        head.bytes(png);
+
+    const qint64 bodySize = qint64(head.data().size()) + pages.data().size();
+    if (bodySize > kMaxArchiveBytes - kHeaderSize - kTrailerSize)
         throw EReportError(QStringLiteral("O relatório tem %1 bytes de páginas, mais do que um arquivo de relatório "
                                           "pode guardar (%2 bytes).")
-                               .arg(body.data().size())
+                               .arg(bodySize)
                                .arg(kMaxArchiveBytes - kHeaderSize - kTrailerSize));
     Writer file;
+    file.data().reserve(kHeaderSize + bodySize + kTrailerSize);
     file.data().append(kMagic, sizeof kMagic);
     file.u16(kArchiveVersion);
-    file.u32(quint32(body.data().size()));
-    file.data().append(body.data());
-    file.u32(Crc32(body.data().constData(), body.data().size()));
+    file.u32(quint32(bodySize));
+    file.data().append(head.data());
+    file.data().append(pages.data());
+    file.u32(Crc32(file.data().constData() + kHeaderSize, bodySize));
     return file.data();
 }
 

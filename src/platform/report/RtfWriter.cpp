@@ -10,6 +10,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numeric>
 
@@ -21,10 +22,8 @@ int twips(double mm) { return int(std::lround(mm / 25.4 * 1440.0)); }
 
 // RTF is 7-bit: Latin-1 letters as \'hh of the ANSI code page (the same codes there), the
 // rest of Unicode as \uN with '?' for readers that do not know it.
-QByteArray escaped(const QString &text)
+void appendEscaped(QByteArray &out, const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size() + 8);
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         if (c == u'\\' || c == u'{' || c == u'}') {
@@ -44,10 +43,24 @@ QByteArray escaped(const QString &text)
             out += "\\u" + QByteArray::number(int(qint16(c))) + '?';
         }
     }
+}
+
+QByteArray escaped(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 8);
+    appendEscaped(out, text);
     return out;
 }
 
-QByteArray alignment(TAlignment a)
+void appendNumber(QByteArray &out, int n)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end - digits);
+}
+
+const char *alignment(TAlignment a)
 {
     switch (a) {
     case TAlignment::Right: return "\\qr";
@@ -57,14 +70,16 @@ QByteArray alignment(TAlignment a)
     return "\\ql";
 }
 
-QByteArray styled(const TTableCell &cell, int defaultHalfPoints)
+void appendStyled(QByteArray &out, const TTableCell &cell, int defaultHalfPoints)
 {
-    QByteArray out = "\\f0\\fs" + QByteArray::number(cell.PointSize > 10.5 ? int(std::lround(cell.PointSize * 2)) : defaultHalfPoints);
+    out += "\\f0\\fs";
+    appendNumber(out, cell.PointSize > 10.5 ? int(std::lround(cell.PointSize * 2)) : defaultHalfPoints);
     if (cell.Bold)
         out += "\\b";
     if (cell.Italic)
         out += "\\i";
-    return out + ' ' + escaped(cell.Text);
+    out += ' ';
+    appendEscaped(out, cell.Text);
 }
 
 // A row whose only text is its first cell (a group's heading) runs across the table.
@@ -198,23 +213,39 @@ QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
     const auto &columns = table.Columns;
     const std::vector<int> edges = rightEdges(table, settings, report.PrintableWidth());
 
+    // the cell boundaries of a row, the same for every row that does not run across
+    out.reserve(out.size() + qsizetype(table.Rows.size()) * qsizetype(64 + 80 * columns.size()));
+    QByteArray boundaries;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        boundaries += "\\cellx";
+        appendNumber(boundaries, edges[c]);
+    }
     for (const TTableRow &row : table.Rows) {
         if (row.Spans) {
-            out += "\\pard\\plain\\ql" + styled(row.Cells[0], halfPoints) + "\\par\n";
+            out += "\\pard\\plain\\ql";
+            appendStyled(out, row.Cells[0], halfPoints);
+            out += "\\par\n";
             continue;
         }
         const bool across = runsAcross(row) && columns.size() > 1;
         out += "\\trowd\\trgaph57\\trleft0";
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (across)
+        if (across) {
+            for (size_t c = 0; c < columns.size(); ++c) {
                 out += c == 0 ? "\\clmgf" : "\\clmrg";
-            out += "\\cellx" + QByteArray::number(edges[c]);
+                out += "\\cellx";
+                appendNumber(out, edges[c]);
+            }
+        } else {
+            out += boundaries;
         }
         out += '\n';
         // a heading across the table starts at its left, wherever it stood in the report
-        for (const TTableCell &cell : row.Cells)
-            out += "\\pard\\plain\\intbl" + alignment(across ? TAlignment::Left : cell.Alignment) + styled(cell, halfPoints)
-                   + "\\cell\n";
+        for (const TTableCell &cell : row.Cells) {
+            out += "\\pard\\plain\\intbl";
+            out += alignment(across ? TAlignment::Left : cell.Alignment);
+            appendStyled(out, cell, halfPoints);
+            out += "\\cell\n";
+        }
         out += "\\row\n";
     }
     out += "\\pard\\plain\\par\n}\n";

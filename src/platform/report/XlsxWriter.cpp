@@ -165,6 +165,10 @@ bool isNumber(const QVariant &v)
 bool plainNumber(const QString &text, double &value)
 {
     static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,15})?$"));
+    // a text that starts otherwise (a name, most texts) is none without asking the pattern
+    const char16_t first = text.isEmpty() ? u' ' : text.front().unicode();
+    if (first != u'-' && (first < u'0' || first > u'9'))
+        return false;
     if (!plain.match(text).hasMatch())
         return false;
     bool ok = false;
@@ -177,6 +181,40 @@ public:
     explicit Formats(lxw_workbook *workbook) : m_workbook(workbook) {}
 
     lxw_format *get(const TTableCell &cell, const QString &numberFormat)
+    {
+        // a style met before is found without making its key again
+        const double size = cell.PointSize > 10.5 ? cell.PointSize : 10;
+        for (const Seen &s : m_seen)
+            if (s.alignment == cell.Alignment && s.bold == cell.Bold && s.italic == cell.Italic && s.size == size
+                && s.numberFormat == numberFormat)
+                return s.format;
+        lxw_format *f = byKey(cell, numberFormat);
+        m_seen.push_back({cell.Alignment, cell.Bold, cell.Italic, size, numberFormat, f});
+        return f;
+    }
+
+    // The spreadsheet's number format for a report's picture, worked out once per picture.
+    const QString &numberFormat(const QString &picture)
+    {
+        auto it = m_pictures.constFind(picture);
+        if (it == m_pictures.constEnd())
+            it = m_pictures.insert(picture, SpreadsheetNumberFormat(picture));
+        return *it;
+    }
+
+private:
+    struct Seen {
+        TAlignment alignment;
+        bool bold;
+        bool italic;
+        double size;
+        QString numberFormat;
+        lxw_format *format;
+    };
+    std::vector<Seen> m_seen;
+    QHash<QString, QString> m_pictures;
+
+    lxw_format *byKey(const TTableCell &cell, const QString &numberFormat)
     {
         const QString key = QStringLiteral("%1|%2|%3|%4|%5")
                                 .arg(int(cell.Alignment))
@@ -203,7 +241,6 @@ public:
         return f;
     }
 
-private:
     lxw_workbook *m_workbook;
     QHash<QString, lxw_format *> m_cache;
 };
@@ -366,7 +403,7 @@ void writeXlsx(const TDocument &document, const QString &fileName, const TSpread
             double number = 0;
             if (isNumber(v)) {
                 number = v.toDouble();
-                QString format = SpreadsheetNumberFormat(cell.DisplayFormat);
+                QString format = formats.numberFormat(cell.DisplayFormat);
                 if (format.isEmpty() && number == std::floor(number) && std::abs(number) < 1e15)
                     format = QStringLiteral("0");
                 check(worksheet_write_number(sheet, y, x, number, formats.get(cell, format)), fileName);

@@ -42,6 +42,8 @@ private slots:
     void damagedArchives_data();
     void damagedArchives();
     void archiveWriterRefusesTextsNoPageHolds();
+    void archiveKeepsEachTextsFont_data();
+    void archiveKeepsEachTextsFont();
     void printDialogOutputs_data();
     void printDialogOutputs();
     void printDialogFileFailures_data();
@@ -475,6 +477,48 @@ QByteArray TestFormats::withLongText(const QByteArray &archive)
 }
 
 // What the reader refuses, the writer does not make: a text longer than any page holds.
+// Texts of every kind of character, each in its font as the fonts come and go again, read back
+// as they were written.
+void TestFormats::archiveKeepsEachTextsFont_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("fonts"); // per text: 0 Arial 8, 1 Arial 8 bold, 2 Arial 10 italic, 3 Courier 8
+    QTest::newRow("ASCII, one font") << QStringList{"Alfa", "", "1.234,56"} << QList<int>{0, 0, 0};
+    QTest::newRow("fonts that come back")
+        << QStringList{"Curva A", "Alfa", "Total", "Beta", "Gama"} << QList<int>{1, 0, 1, 2, 0};
+    QTest::newRow("accents, signs and symbols")
+        << QStringList{"Razão Social", "ação ", "B→A", "€ 12", "x\U0001F600y"} << QList<int>{0, 3, 1, 0, 2};
+    QTest::newRow("ASCII after an accent, and before") << QStringList{"é", "e", "eé"} << QList<int>{3, 3, 0};
+}
+
+void TestFormats::archiveKeepsEachTextsFont()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, fonts);
+    const QFont font[] = {ArialFont(8), ArialFont(8, true), ArialFont(10, false, true), QFont(QStringLiteral("Courier"), 8)};
+    TArchivedReport archive;
+    archive.Pages.emplace_back();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        TDrawnText item;
+        item.Box = QRectF(10, 10 + 5 * double(i), 50, 5);
+        item.Text = texts[i];
+        item.Font = font[fonts[i]];
+        archive.Pages[0].push_back(item);
+    }
+    const auto reopened = ParseArchive(ArchiveOf(archive), QStringLiteral("x.raf"));
+    QCOMPARE(reopened->Pages.size(), size_t(1));
+    QCOMPARE(reopened->Pages[0].size(), size_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const auto &kept = std::get<TDrawnText>(reopened->Pages[0][size_t(i)]);
+        const QFont &wanted = font[fonts[i]];
+        QCOMPARE(kept.Text, texts[i]);
+        QCOMPARE(kept.Font.family(), wanted.family());
+        QCOMPARE(kept.Font.pointSizeF(), wanted.pointSizeF());
+        QCOMPARE(kept.Font.bold(), wanted.bold());
+        QCOMPARE(kept.Font.italic(), wanted.italic());
+    }
+}
+
 void TestFormats::archiveWriterRefusesTextsNoPageHolds()
 {
     TArchivedReport archive;
