@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace curvaabc {
 namespace {
@@ -406,6 +407,17 @@ public:
         }
         m_out += csvNumber(v).toLatin1();
     }
+    // The fields of one line, comma-separated (the line is not ended).
+    template <class Fields>
+    void fields(const Fields &values)
+    {
+        bool first = true;
+        for (const auto &value : values) {
+            if (!std::exchange(first, false))
+                separator();
+            field(value);
+        }
+    }
     void separator() { m_out += ','; }
     void endLine() { m_out += "\r\n"; }
     void raw(const QString &text) { m_out += text.toUtf8(); }
@@ -587,30 +599,31 @@ bool runRanking(const Options &o, const Session &session, const OutputSet &outpu
     return true;
 }
 
-// The rows as RFC 4180 CSV; with the comparison each row carries its previous class and
-// movement, and the suppliers that left close the file.
-void writeCsv(const Options &o, const Ranking &ranking, const QString &file)
+// Writes a CSV's bytes into its file; a failure names the file as --csv gave it.
+void saveCsv(const Options &o, const QString &file, const CsvBuffer &out)
 {
     QFile csv(file);
     errno = 0;
     if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
+    errno = 0;
+    csv.write(out.bytes());
+    csv.close();
+    if (csv.error() != QFileDevice::NoError)
+        throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
+}
+
+// The rows as RFC 4180 CSV; with the comparison each row carries its previous class and
+// movement, and the suppliers that left close the file.
+void writeCsv(const Options &o, const Ranking &ranking, const QString &file)
+{
     CsvBuffer out;
-    for (qsizetype i = 0; i < ranking.columns.Fields.size(); ++i) {
-        if (i > 0)
-            out.separator();
-        out.field(ranking.columns.Fields[i]);
-    }
+    out.fields(ranking.columns.Fields);
     if (ranking.comparison)
         out.raw(QStringLiteral(",ABC_ANTERIOR,MOVIMENTO"));
     out.endLine();
     for (size_t r = 0; r < ranking.columns.Rows.size(); ++r) {
-        const std::vector<QVariant> &row = ranking.columns.Rows[r];
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (i > 0)
-                out.separator();
-            out.field(row[i]);
-        }
+        out.fields(ranking.columns.Rows[r]);
         if (ranking.comparison) {
             out.separator();
             out.field(ranking.comparison->AbcAnterior[r]);
@@ -638,11 +651,7 @@ void writeCsv(const Options &o, const Ranking &ranking, const QString &file)
             out.endLine();
         }
     }
-    errno = 0;
-    csv.write(out.bytes());
-    csv.close();
-    if (csv.error() != QFileDevice::NoError)
-        throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
+    saveCsv(o, file, out);
 }
 
 // The printed report, laid out once, into each printed output asked for.
@@ -748,32 +757,23 @@ struct Orders {
 // CSV's conventions.
 void writeOrdersCsv(const Options &o, const QString &file)
 {
-    QFile csv(file);
-    errno = 0;
-    if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
-    QTextStream out(&csv);
-    out.setEncoding(QStringConverter::Utf8);
     db::TQuery q;
     q.SQL = SqlOrdensFornecedor();
     BindOrdensFornecedor(q, o.ranking(), o.orders);
     q.Open();
-    QStringList header;
-    for (const QString &name : q.FieldNames())
-        header << csvField(name);
-    out << header.join(QLatin1Char(',')) << "\r\n";
+    CsvBuffer out;
+    out.fields(q.FieldNames());
+    out.endLine();
     for (; !q.Eof(); q.Next()) {
-        QStringList cells;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            cells << csvField(q.Fields(i).Value());
-        out << cells.join(QLatin1Char(',')) << "\r\n";
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            if (i > 0)
+                out.separator();
+            out.field(q.Fields(i).Value());
+        }
+        out.endLine();
     }
     q.Close();
-    errno = 0;
-    out.flush();
-    csv.close();
-    if (csv.error() != QFileDevice::NoError)
-        throw app::EFileError(app::TFileFailure(app::TFileAccess::Write, csv.fileName(), csv, errno).ShownAs(o.csv));
+    saveCsv(o, file, out);
 }
 
 bool runOrders(const Options &o, Orders &orders, const OutputSet &outputs, QTextStream &err)
