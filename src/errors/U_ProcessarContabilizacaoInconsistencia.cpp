@@ -16,14 +16,6 @@ QString FormatarData(const QDateTime &valor)
     return valor.isValid() ? app::DateToStr(valor.date()) : QString();
 }
 
-QString Agrupado(qint64 n)
-{
-    QString digitos = QString::number(n < 0 ? -n : n);
-    for (qsizetype i = digitos.size() - 3; i > 0; i -= 3)
-        digitos.insert(i, app::FormatSettings().ThousandSeparator);
-    return n < 0 ? u'-' + digitos : digitos;
-}
-
 constexpr double kLinha = 202.142;
 
 } // namespace
@@ -325,5 +317,5 @@ void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint(QObject *)
 QString TF_ProcessarContabilizacaoInconsistencia::TotalRodape() const
 {
     const qint64 linhas = Q_Inconsistencia->Active() ? Q_Inconsistencia->RecordCount() : 0;
-    return QStringLiteral("Total:") + Agrupado(linhas);
+    return QStringLiteral("Total:") + app::GroupedInteger(linhas);
 }

@@ -43,14 +43,10 @@ QString textoValor(const QVariant &v)
 
 QString TextoCentavos(qint64 centavos)
 {
-    const app::TFormatSettings &f = app::FormatSettings();
     const bool negativo = centavos < 0;
     const quint64 absoluto = negativo ? quint64(0) - quint64(centavos) : quint64(centavos);
-    QString inteiro = QString::number(absoluto / 100);
-    for (qsizetype i = inteiro.size() - 3; i > 0; i -= 3)
-        inteiro.insert(i, f.ThousandSeparator);
-    return (negativo ? QStringLiteral("-") : QString()) + inteiro + f.DecimalSeparator
-           + QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
+    return (negativo ? QStringLiteral("-") : QString()) + app::GroupedInteger(qint64(absoluto / 100))
+           + app::FormatSettings().DecimalSeparator + QStringLiteral("%1").arg(absoluto % 100, 2, 10, QLatin1Char('0'));
 }
 
 // ---- The grid ----

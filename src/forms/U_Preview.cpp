@@ -471,8 +471,12 @@ void TF_Preview::FormShow(QObject *)
 
 void TF_Preview::NumEdit1Enter(QObject *)
 {
-    if (Executed)
-        return;
+    if (!Executed)
+        Produzir();
+}
+
+void TF_Preview::Produzir()
+{
     if (report::TReport *report = ppViewer1->Report())
         report::PrintToDevices(*report);
     Executed = true;
@@ -512,14 +516,11 @@ void TF_Preview::TAcaoAdicionada::SetEnabled(bool enabled) const
 
 void TF_Preview::ProduzirNovamente()
 {
-    report::TReport *report = ppViewer1->Report();
-    if (!report)
+    if (!ppViewer1->Report())
         return;
     const int pagina = ppViewer1->AbsolutePageNo();
     Executed = false;
-    report::PrintToDevices(*report);
-    Executed = true;
-    FillOutline(*TreeView_Outline, ppViewer1->Pages().get());
+    Produzir();
     if (pagina >= 1 && pagina <= ppViewer1->PageCount())
         ppViewer1->GotoPage(pagina);
     else

@@ -137,6 +137,8 @@ public:
 private:
     void ShowMiss(bool miss);
     void ConnectRowActivation();
+    // Produces the attached report into the viewer and fills the outline.
+    void Produzir();
 };
 
 // The preview window of the running preview.

@@ -440,19 +440,24 @@ void AdicionarPaginaResumo(report::TReport &report, report::TDataPipeline *fonte
     band.DataSheet = [pagina] { return pagina->FolhaClasses(); };
 }
 
+// The report's closing page; none for a report without one.
+TPaginaResumo *PaginaResumo(report::TReport &report)
+{
+    return dynamic_cast<TPaginaResumo *>(
+        report.findChild<QObject *>(QString::fromLatin1(kNomeResumo), Qt::FindDirectChildrenOnly));
+}
+
 } // namespace
 
 TParametrosCurva *ParametrosResumo(report::TReport &report)
 {
-    auto *pagina = dynamic_cast<TPaginaResumo *>(report.findChild<QObject *>(QString::fromLatin1(kNomeResumo),
-                                                                             Qt::FindDirectChildrenOnly));
+    TPaginaResumo *pagina = PaginaResumo(report);
     return pagina ? &pagina->Parametros : nullptr;
 }
 
 void DefinirFonteForaDoValor(report::TReport &report, TFonteForaDoValor fonte)
 {
-    if (auto *pagina = dynamic_cast<TPaginaResumo *>(
-            report.findChild<QObject *>(QString::fromLatin1(kNomeResumo), Qt::FindDirectChildrenOnly)))
+    if (TPaginaResumo *pagina = PaginaResumo(report))
         pagina->FonteForaDoValor = std::move(fonte);
 }
 

@@ -97,4 +97,13 @@ QString FloatToStr(double value)
     return s;
 }
 
+QString GroupedInteger(qint64 value)
+{
+    const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    QString digits = QString::number(magnitude);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, FormatSettings().ThousandSeparator);
+    return value < 0 ? u'-' + digits : digits;
+}
+
 } // namespace app

@@ -36,5 +36,8 @@ bool TryStrToInt(const QString &text, int &value);
 // Integer text, or the default when it is missing, empty or not an integer.
 int StrToIntDef(const QString &text, int def);
 QString FloatToStr(double value);
+// A whole number's digits with the thousands grouped by the module's thousands separator, and
+// a minus before a negative one.
+QString GroupedInteger(qint64 value);
 
 } // namespace app
