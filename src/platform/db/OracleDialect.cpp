@@ -241,8 +241,10 @@ private:
         }
         outerJoins(seq);
         // PostgreSQL already sorts nulls as Oracle does
-        if (!m_pg)
+        if (!m_pg) {
             nullsOrdering(seq);
+            groupByRepeats(seq);
+        }
         realDivision(seq);
     }
 
@@ -323,15 +325,92 @@ private:
 
     // The host divides numbers as decimals; SQLite divides two integers as integers. Making
     // the left operand real keeps the grouping: "*" and "/" share precedence, left to right.
-    static void realDivision(Seq &seq)
+    // A whole-number literal divisor is made real instead, one multiplication less per row of
+    // the same quotient (x / 100.0 is x * 1.0 / 100 for every x), unless an operator that binds
+    // tighter than "/" takes the literal as its operand ("/ 2 || 'x'" divides by a text).
+    void realDivision(Seq &seq)
     {
         for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
             if (!isOp(seq[i], "/"))
                 continue;
+            const long divisor = nextSig(seq, i);
+            if (!m_pg && divisor >= 0 && wholeLiteral(seq[divisor])) {
+                const long after = nextSig(seq, divisor);
+                const bool bound = after >= 0
+                                   && (isOp(seq[after], "||") || isOp(seq[after], "->") || isOp(seq[after], "->>")
+                                       || isWord(seq[after], "COLLATE"));
+                if (!bound) {
+                    seq[divisor].text += ".0";
+                    continue;
+                }
+            }
             Seq times{op("*"), Node{Kind::Number, "1.0", {}}};
             seq.insert(seq.begin() + i, times.begin(), times.end());
             i += 2;
         }
+    }
+
+    static bool wholeLiteral(const Node &n)
+    {
+        return n.kind == Kind::Number && !n.text.empty()
+               && std::all_of(n.text.begin(), n.text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+
+    // A column named twice in a GROUP BY makes the same groups as named once; the engine
+    // would still read and compare it on every row. Only plain column names are dropped: an
+    // expression repeated may give another value each time.
+    static void groupByRepeats(Seq &seq)
+    {
+        static const std::set<std::string> stop{"HAVING", "ORDER", "LIMIT", "OFFSET", "WINDOW", "FETCH",
+                                                "FOR", "UNION", "INTERSECT", "EXCEPT", "MINUS"};
+        for (long i = 0; i < static_cast<long>(seq.size()); ++i) {
+            if (!isWord(seq[i], "GROUP"))
+                continue;
+            const long by = nextSig(seq, i);
+            if (by < 0 || !isWord(seq[by], "BY"))
+                continue;
+            long end = by + 1;
+            while (end < static_cast<long>(seq.size())
+                   && !(seq[end].kind == Kind::Ident && stop.count(keyword(seq[end].text))) && !isOp(seq[end], ";"))
+                ++end;
+            // the terms between by and end, each from just after its comma to its end
+            std::set<std::string> seen;
+            long start = by + 1;
+            for (long k = by + 1; k <= end; ++k) {
+                if (k < end && !isOp(seq[k], ","))
+                    continue;
+                const std::string name = columnName(seq, start, k);
+                if (!name.empty() && !seen.insert(name).second) {
+                    // the term goes with the comma before it (there is one: the first is never a repeat)
+                    const long comma = start - 1;
+                    seq.erase(seq.begin() + comma, seq.begin() + k);
+                    end -= k - comma;
+                    k = comma;
+                }
+                start = k + 1;
+            }
+            i = end;
+        }
+    }
+
+    // "A.B.C" between from and to, names in upper case; empty when that is not a plain name.
+    static std::string columnName(const Seq &seq, long from, long to)
+    {
+        std::string name;
+        bool expectName = true;
+        for (long k = from; k < to; ++k) {
+            const Node &n = seq[k];
+            if (!significant(n))
+                continue;
+            if (expectName && n.kind == Kind::Ident)
+                name += UpperName(n.text);
+            else if (!expectName && isOp(n, "."))
+                name += '.';
+            else
+                return {};
+            expectName = !expectName;
+        }
+        return expectName ? std::string() : name;
     }
 
     // Unquoted names are upper case, as Oracle folds them, so result columns carry the names

@@ -111,6 +111,15 @@ private slots:
             << "select decode(razao_social, 'Nada', 1, 'outro'), nvl(decode(razao_social, 'Nada', 1), 'nulo')"
                    + fornecedores
             << "outro|nulo;outro|nulo;outro|nulo";
+        QTest::newRow("a whole-number divisor divides as decimals whatever the dividend")
+            << "select 7/2, 1/3*3, -7/2, 9223372036854775807/10, 5/0, null/2, '7'/2, 'x'/2, 2.5/2 from dual"
+            << "3.5|1|-3.5|9.22337203685478e+17|||3.5|0|1.25";
+        QTest::newRow("a divisor that concatenation or a collation takes as its operand")
+            << "select 7 / 1 || 0, 7 / 2 collate nocase, 7 / 2 collate nocase || 0 from dual" << "0.7|3.5|0.35";
+        QTest::newRow("a column named twice in GROUP BY groups as named once")
+            << "select f.cgc_matriz, count(*) from orvix_mat.fornecedor f group by f.cgc_matriz, CGC_MATRIZ, "
+               "f.CGC_MATRIZ having count(*) > 0 order by 1"
+            << "100|1;999|1;|1";
         const QString moving = QStringLiteral(" over (order by k rows between 1 preceding and current row)");
         QTest::newRow("SUM of amounts leaves no binary residue")
             << "select sum(v) from (select 0.1 v from dual union all select 0.2 from dual union all select 0.3 from dual)"
@@ -240,6 +249,17 @@ private slots:
             << true << "do $f$ begin perform nvl(1, 2); end $f$" << "do $f$ begin perform nvl(1, 2); end $f$";
         QTest::newRow("a routine named beyond ASCII is known in any case")
             << false << "select orvix.pkg_orvix.AÇÃO from dual" << "ORVIX__PKG_ORVIX__AÇÃO()";
+        QTest::newRow("a column named twice in GROUP BY is read once")
+            << false << "select a.x, count(*) from t a group by a.x, y, /* again */ A.X, y having count(*) > 1"
+            << "GROUP BY A.X, Y HAVING";
+        QTest::newRow("a column named twice in a nested GROUP BY is read once")
+            << false << "select * from (select x from t group by x, x, (x), x + 1, x + 1) order by 1"
+            << "GROUP BY X, (X), X + 1, X + 1) ORDER BY";
+        QTest::newRow("a whole-number divisor becomes a decimal")
+            << false << "select a / 100, b/2*3, c / 2 || 'x', d / 2.5, e / (2) from t"
+            << "A / 100.0, B/2.0*3, C *1.0/ 2 || 'x', D *1.0/ 2.5, E *1.0/ (2)";
+        QTest::newRow("the server's GROUP BY and divisions stay as written")
+            << true << "select x / 100 from t group by x, x" << "x *1.0/ 100 from t group by x, x";
     }
     void translatedTexts()
     {
