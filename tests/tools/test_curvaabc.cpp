@@ -900,6 +900,35 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), existing.size());
     }
 
+    // The program itself, as a scheduled job starts it: each output, its file named after the
+    // option or after an equals sign, and the rows alone.
+    void programWritesEachOutput_data()
+    {
+        QTest::addColumn<QStringList>("outputs");
+        QTest::newRow("the rows alone") << QStringList{"--csv", "curva.csv"};
+        QTest::newRow("the PDF named after an equals sign") << QStringList{"--csv", "curva.csv", "--pdf=curva.pdf"};
+        QTest::newRow("the spreadsheet named after an equals sign") << QStringList{"--xlsx=curva.xlsx"};
+        QTest::newRow("the RTF and the archive") << QStringList{"--rtf", "curva.rtf", "--archive=curva.raf"};
+        QTest::newRow("the chart named after an equals sign") << QStringList{"--chart=curva.svg"};
+    }
+    void programWritesEachOutput()
+    {
+        QFETCH(QStringList, outputs);
+        QTemporaryDir dir;
+        QProcess program;
+        program.setWorkingDirectory(dir.path());
+        program.start(QStringLiteral(CURVAABC_PROGRAM), baseArgs() << outputs);
+        QVERIFY(program.waitForFinished(120000));
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 program.readAllStandardError().constData());
+        for (const QString &output : outputs) {
+            const QString file = output.section(u'=', -1);
+            if (file.startsWith(QLatin1String("--")))
+                continue;
+            QVERIFY2(QFileInfo(dir.filePath(file)).size() > 0, qPrintable(file));
+        }
+    }
+
     // SIGINT, SIGTERM or SIGHUP while the run waits for a FIFO's reader: the staging files, beside
     // the targets and in the temporary folder, go with the process, which exits with 128 + the
     // signal; the file that was there and the FIFO stay.

@@ -23,12 +23,25 @@ int main(int argc, char *argv[])
     std::signal(SIGPIPE, SIG_IGN);
     // an interrupted run takes its staging files with it
     curvaabc::RemoveStagingFilesOnSignals();
-    // Viewing an archive opens the preview window, which needs widgets.
+    // Viewing an archive opens the preview window, which needs widgets; the printed outputs and
+    // the chart need fonts. The rows and the summary alone need neither: a core application
+    // spares them the platform plugin and the font configuration that a GUI application reads
+    // again as it ends.
+    auto given = [&](const char *option) {
+        const size_t length = std::strlen(option);
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], option, length) == 0 && (argv[i][length] == '\0' || argv[i][length] == '='))
+                return true;
+        return false;
+    };
     bool view = false;
     for (int i = 1; i < argc; ++i)
         view = view || std::strcmp(argv[i], "--view-archive") == 0;
-    std::unique_ptr<QGuiApplication> app =
-        view ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QGuiApplication>(argc, argv);
+    const bool fonts = given("--pdf") || given("--xlsx") || given("--rtf") || given("--archive") || given("--chart")
+                       || given("--view-archive");
+    std::unique_ptr<QCoreApplication> app = view    ? std::make_unique<QApplication>(argc, argv)
+                                            : fonts ? std::make_unique<QGuiApplication>(argc, argv)
+                                                    : std::make_unique<QCoreApplication>(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     // the arguments Qt left, file names with their bytes as the shell gave them
