@@ -607,7 +607,7 @@ void preparePrinted(const Options &o, Ranking &ranking)
     setCompany.SQL << QStringLiteral("BEGIN ORVIX.PKG_ORVIX.SET_EMPRESA(:empresa); END;");
     setCompany.ParamByName(QStringLiteral("empresa")).SetAsFloat(o.company != 0 ? o.company : kDefaultCompany);
     setCompany.ExecSQL();
-    ranking.printed = RelatorioCurvaABC(&ranking.columns, ranking.company, o.ranking());
+    ranking.printed = RelatorioCurvaABC(&ranking.columns, ranking.company, o.ranking(), &ranking.rows);
     if (ranking.leftOut)
         DefinirFonteForaDoValor(*ranking.printed, [&ranking] { return ranking.leftOut->Result(); });
     // the logo is looked up once per report: producing it later finds it there
