@@ -199,23 +199,6 @@ private:
         place(group.Header, rowIndex);
     }
 
-    // Only what cannot be worked out again when the page is painted is kept: group sums as
-    // they stood, word-wrapped texts as the lines that decided the band's height, and the
-    // captions of a band whose BeforePrint may have written them for this placement.
-    std::vector<QString> texts(const TBand &band, int rowIndex)
-    {
-        const auto &elements = band.Elements();
-        if (!shape(band).keepsTexts)
-            return {};
-        const Scope scope(*this, band, rowIndex);
-        std::vector<QString> out(elements.size());
-        for (size_t i = 0; i < elements.size(); ++i)
-            out[i] = elements[i]->KeptText(scope);
-        return out;
-    }
-
-    double widthOf(const TElement &e) const { return e.Width == kFullWidth ? m_width : e.Width; }
-
     // What placing a band asks of its elements each time, asked once while no BeforePrint has
     // run since: whether it keeps texts, has a stretching text, and has sums.
     struct Shape {
@@ -237,6 +220,25 @@ private:
         }
         return *it;
     }
+
+    // Only what cannot be worked out again when the page is painted is kept: group sums as
+    // they stood, word-wrapped texts as the lines that decided the band's height, and the
+    // captions of a band whose BeforePrint may have written them for this placement.
+    std::vector<QString> texts(const TBand &band, int rowIndex) { return texts(band, rowIndex, shape(band)); }
+    std::vector<QString> texts(const TBand &band, int rowIndex, const Shape &shape) const
+    {
+        const auto &elements = band.Elements();
+        if (!shape.keepsTexts)
+            return {};
+        const Scope scope(*this, band, rowIndex);
+        std::vector<QString> out(elements.size());
+        for (size_t i = 0; i < elements.size(); ++i)
+            out[i] = elements[i]->KeptText(scope);
+        return out;
+    }
+
+    double widthOf(const TElement &e) const { return e.Width == kFullWidth ? m_width : e.Width; }
+
 
     void newPage(int headerRow)
     {
@@ -263,8 +265,13 @@ private:
 
     void put(const TBand &band, double top, double height, int row, std::vector<QString> t, bool continued)
     {
+        put(band, top, height, row, std::move(t), continued, shape(band));
+    }
+    void put(const TBand &band, double top, double height, int row, std::vector<QString> t, bool continued,
+             const Shape &shape)
+    {
         m_doc.Pages().back().Bands.push_back(TPlacedBand{&band, top, height, row, continued, std::move(t), {}});
-        if (continued || !shape(band).sums)
+        if (continued || !shape.sums)
             return;
         // the sums as numbers too, for the outputs that keep numbers as numbers
         const auto &elements = band.Elements();
@@ -290,11 +297,12 @@ private:
         }
         if (band.DataSheet)
             m_doc.AddDataSheet(band.DataSheet());
-        std::vector<QString> t = texts(band, rowIndex);
+        const Shape sh = shape(band);
+        std::vector<QString> t = texts(band, rowIndex, sh);
         double height = band.Height;
         bool stretching = false;
         const auto &elements = band.Elements();
-        for (size_t i = 0; shape(band).stretches && i < elements.size(); ++i) {
+        for (size_t i = 0; sh.stretches && i < elements.size(); ++i) {
             if (!stretches(*elements[i]))
                 continue;
             stretching = true;
@@ -306,7 +314,7 @@ private:
         if (height <= 0)
             return;
         if (m_y + height <= m_bodyBottom + kEpsilon) {
-            put(band, m_y, height, rowIndex, std::move(t), false);
+            put(band, m_y, height, rowIndex, std::move(t), false, sh);
             m_y += height;
             m_pageHasBody = true;
             return;
@@ -314,7 +322,7 @@ private:
         if (!stretching) {
             if (m_pageHasBody)
                 newPage(rowIndex);
-            put(band, m_y, height, rowIndex, std::move(t), false);
+            put(band, m_y, height, rowIndex, std::move(t), false, sh);
             m_y += height;
             m_pageHasBody = true;
             return;
@@ -483,9 +491,12 @@ void TDocument::SetFields(const QHash<const TElement *, int> &fieldSlots, int fi
 
 const QVariant *TDocument::AddRow(std::vector<QVariant> &&values)
 {
+    const qsizetype at = m_values.size();
+    m_values.resize(at + qsizetype(values.size()));
+    QVariant *kept = m_values.data() + at;
     for (QVariant &value : values)
-        m_values.push_back(std::move(value));
-    return m_values.constData() + (m_values.size() - qsizetype(values.size()));
+        (kept++)->swap(value);
+    return m_values.constData() + at;
 }
 
 QVariant TDocument::FieldValue(const TElement &element, int row) const
