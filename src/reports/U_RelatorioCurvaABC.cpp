@@ -213,6 +213,9 @@ public:
             m_campos[i] = m_fonte->FieldIndex(QString::fromLatin1(kCamposLinha[i]));
         colher();
     }
+    // The rows as LinhaDe makes them of the source's rows, in their order, when the caller
+    // already has them: they are then not made again as the rows are read.
+    void Prontas(const std::vector<TLinhaCurva> *linhas) { m_prontas = linhas; }
     bool Eof() const override { return !m_fonte || m_fonte->Eof(); }
     void Next() override
     {
@@ -222,13 +225,13 @@ public:
     int FieldIndex(const QString &field) const override { return m_fonte ? m_fonte->FieldIndex(field) : -1; }
     QVariant Value(int fieldIndex) const override { return m_fonte->Value(fieldIndex); }
 
-    const std::vector<TLinhaCurva> &Linhas() const { return m_linhas; }
+    const std::vector<TLinhaCurva> &Linhas() const { return m_prontas ? *m_prontas : m_linhas; }
 
 private:
     QVariant campo(size_t i) const { return m_campos[i] >= 0 ? m_fonte->Value(m_campos[i]) : QVariant(); }
     void colher()
     {
-        if (m_fonte->Eof())
+        if (m_prontas || m_fonte->Eof())
             return;
         m_linhas.push_back(LinhaDe(campo(0), campo(1), campo(2), campo(3), campo(4), campo(5)));
     }
@@ -236,6 +239,7 @@ private:
     report::TDataPipeline *m_fonte;
     std::array<int, 6> m_campos{-1, -1, -1, -1, -1, -1};
     std::vector<TLinhaCurva> m_linhas;
+    const std::vector<TLinhaCurva> *m_prontas = nullptr;
 };
 
 constexpr int kLinhasTabela = 5; // A, B, C, without value, total
@@ -272,11 +276,24 @@ public:
         }
     }
 
+    // The class table and the sentences, worked out once from the rows of a production: the
+    // page and its spreadsheet both show them.
+    struct TFiguras {
+        TTabelaClasses Tabela;
+        std::array<QString, 3> Frases;
+    };
+    const TFiguras &Figuras() const
+    {
+        if (!m_figuras)
+            m_figuras = TFiguras{TabelaClasses(Coletor.Linhas()), FrasesConcentracao()};
+        return *m_figuras;
+    }
+
     // The class table for the spreadsheet, as numbers: counts, amounts and shares (a share as
     // the fraction, shown as a percentage).
     report::TDataSheet FolhaClasses() const
     {
-        const TTabelaClasses tabela = TabelaClasses(Coletor.Linhas());
+        const TTabelaClasses &tabela = Figuras().Tabela;
         std::vector<TLinhaClasse> linhas = tabela.Linhas;
         linhas.push_back(tabela.Total);
         report::TDataSheet folha;
@@ -294,7 +311,7 @@ public:
                                   {semValor ? QVariant() : QVariant(c.PctValor / 100.0), fracao}});
         }
         bool separada = false;
-        for (const QString &frase : FrasesConcentracao()) {
+        for (const QString &frase : Figuras().Frases) {
             if (frase.isEmpty())
                 continue;
             if (!separada)
@@ -310,7 +327,8 @@ public:
     void Preencher()
     {
         const std::vector<TLinhaCurva> &linhas = Coletor.Linhas();
-        const TTabelaClasses tabela = TabelaClasses(linhas);
+        m_figuras.reset(); // the rows of this production
+        const TTabelaClasses &tabela = Figuras().Tabela;
         std::vector<TLinhaClasse> mostradas = tabela.Linhas;
         mostradas.push_back(tabela.Total);
         for (size_t i = 0; i < Tabela.size(); ++i) {
@@ -328,7 +346,7 @@ public:
             Tabela[i][4]->Caption = semValor ? QStringLiteral("–") : percentual(c.PctValor);
         }
         Grafico->Data = DadosGrafico(linhas, Parametros.CurvaA, Parametros.CurvaB);
-        const std::array<QString, 3> frases = FrasesConcentracao();
+        const std::array<QString, 3> &frases = Figuras().Frases;
         for (size_t i = 0; i < frases.size(); ++i)
             Concentracao[i]->Caption = frases[i];
         ForaDoValor->Caption = Parametros.DataInicial.isValid()
@@ -356,6 +374,9 @@ public:
                 Matriz[size_t(de + 1)][size_t(para + 1)]->Caption =
                     de == kSemClasse && para == kSemClasse ? QString() : QLocale().toString(c.Matriz[size_t(de)][size_t(para)]);
     }
+
+private:
+    mutable std::optional<TFiguras> m_figuras;
 };
 
 // A text of the closing page: one line of 3.8 mm.
@@ -657,9 +678,12 @@ void WriteReportPdf(const QString &fileName, const TParametrosCurva &parametros)
 }
 
 std::unique_ptr<report::TReport> RelatorioCurvaABC(report::TDataPipeline *rows, const QString &empresa,
-                                                   const TParametrosCurva &parametros)
+                                                   const TParametrosCurva &parametros,
+                                                   const std::vector<TLinhaCurva> *linhas)
 {
     std::unique_ptr<report::TReport> report = CriarRelatorioCurvaABC(rows);
+    if (linhas)
+        PaginaResumo(*report)->Coletor.Prontas(linhas);
     report->BeforePrint = [](report::TReport &r) { AntesDeImprimirCurvaABC(r); };
     // The thresholds as a user types them: 80 shows as 80.
     EscreverCabecalho(*report, empresa, app::DateToStr(parametros.DataInicial), app::DateToStr(parametros.DataFinal),

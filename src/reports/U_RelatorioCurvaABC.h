@@ -57,9 +57,13 @@ void WriteReportPdf(const QString &fileName, const TParametrosCurva &parametros)
 
 // The same report over the ranking's rows already read (in the statement's order), for a
 // caller that runs the ranking once and writes several outputs: `empresa` is the company's
-// entry of the company list. The before-print step and the closing summary are set up.
+// entry of the company list. The before-print step and the closing summary are set up. A
+// caller that also made each row into a TLinhaCurva (LinhaDe, in the same order) hands them
+// over in `linhas`, kept as they are while the report lives: the closing summary reads them
+// instead of making them again.
 std::unique_ptr<report::TReport> RelatorioCurvaABC(report::TDataPipeline *rows, const QString &empresa,
-                                                   const TParametrosCurva &parametros);
+                                                   const TParametrosCurva &parametros,
+                                                   const std::vector<TLinhaCurva> *linhas = nullptr);
 
 // ---- The closing page's figures ----
 

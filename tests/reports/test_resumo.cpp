@@ -124,30 +124,43 @@ private slots:
     {
         QTest::addColumn<double>("a");
         QTest::addColumn<double>("b");
+        QTest::addColumn<QString>("source"); // of the page's rows: "pipeline", "handed over", "again"
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("three classes and a supplier without value")
-            << 70.0 << 90.0
-            << QStringList{"A 1 25,0 % 700,00 70,0 %", "B 1 25,0 % 200,00 20,0 %", "C 1 25,0 % 100,00 10,0 %",
-                           "Sem valor 1 25,0 % – –", "Total 4 100,0 % 1.000,00 100,0 %"};
-        QTest::newRow("A equal to B leaves class B empty")
-            << 70.0 << 70.0
-            << QStringList{"A 1 25,0 % 700,00 70,0 %", "B 0 0,0 % 0,00 0,0 %", "C 2 50,0 % 300,00 30,0 %",
-                           "Sem valor 1 25,0 % – –", "Total 4 100,0 % 1.000,00 100,0 %"};
+        const QStringList threeClasses{"A 1 25,0 % 700,00 70,0 %", "B 1 25,0 % 200,00 20,0 %",
+                                       "C 1 25,0 % 100,00 10,0 %", "Sem valor 1 25,0 % – –",
+                                       "Total 4 100,0 % 1.000,00 100,0 %"};
+        const QStringList emptyB{"A 1 25,0 % 700,00 70,0 %", "B 0 0,0 % 0,00 0,0 %", "C 2 50,0 % 300,00 30,0 %",
+                                 "Sem valor 1 25,0 % – –", "Total 4 100,0 % 1.000,00 100,0 %"};
+        QTest::newRow("three classes and a supplier without value") << 70.0 << 90.0 << "pipeline" << threeClasses;
+        QTest::newRow("A equal to B leaves class B empty") << 70.0 << 70.0 << "pipeline" << emptyB;
+        QTest::newRow("the rows handed over by the caller") << 70.0 << 90.0 << "handed over" << threeClasses;
+        QTest::newRow("produced again after another ranking") << 70.0 << 70.0 << "again" << emptyB;
     }
     void classTable()
     {
         QFETCH(double, a);
         QFETCH(double, b);
+        QFETCH(QString, source);
         QFETCH(QStringList, rows);
         Host host;
         januaryWithNulls(host);
 
-        // The report's own rows, produced through its pipeline, end in the summary page.
+        // The report's own rows, produced through its pipeline, end in the summary page: also
+        // when the same report is produced again over other rows, or when the caller hands over
+        // the rows it made of them.
         db::TQuery q;
-        rankingOf(q, a, b);
+        rankingOf(q, source == "again" ? 70.0 : a, source == "again" ? 90.0 : b);
         report::TDBPipeline pipeline(&q);
-        std::unique_ptr<report::TReport> r = CriarRelatorioCurvaABC(&pipeline);
+        const std::vector<TLinhaCurva> linhas = ExecutarRanking(january(a, b));
+        std::unique_ptr<report::TReport> r =
+            source == "handed over" ? RelatorioCurvaABC(&pipeline, QStringLiteral("( 1) Matriz"), january(a, b), &linhas)
+                                    : CriarRelatorioCurvaABC(&pipeline);
         *ParametrosResumo(*r) = january(a, b);
+        if (source == "again") {
+            r->Produce();
+            q.Close();
+            rankingOf(q, a, b);
+        }
         const auto doc = r->Produce();
         QCOMPARE(doc->PageCount(), 2);
         const QStringList texts = lastPageTexts(*doc);

@@ -1,5 +1,6 @@
 // The curvaabc command: summary and RFC 4180 CSV of the ranking, and its refusals of bad input.
 
+#include "ConnectionThread.h"
 #include "CurvaAbcTool.h"
 #include "FileNames.h"
 #include "LeftOutOrders.h"
@@ -7,6 +8,7 @@
 
 #include "TestSupport.h"
 
+#include "platform/db/Query.h"
 #include "platform/hostdb/HostDatabase.h"
 #include "platform/report/Archive.h"
 
@@ -21,6 +23,7 @@
 #include <QImage>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -250,6 +253,51 @@ private slots:
             QCOMPARE(fora.Ordens, orders);
             QCOMPARE(fora.ValorItens, items);
         }
+    }
+
+    // Work beside the run that is still going when the run ends is stopped, whether its
+    // statement is running or has yet to start, and its thread is waited for.
+    void workBesideStopsWithTheRun_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::newRow("a statement running") << true;
+        QTest::newRow("a statement about to start") << false;
+    }
+    void workBesideStopsWithTheRun()
+    {
+        QFETCH(bool, started);
+        hostdb::RegisterOracleDriver();
+        std::atomic<bool> running = false, go = started;
+        std::atomic<bool> failed = false;
+        std::thread starter;
+        {
+            curvaabc::ConnectionThread beside(hostdb::OpenHostDatabase(m_database, QStringLiteral("orvix")),
+                                              [&](const QString &connection) {
+                                                  while (!go)
+                                                      std::this_thread::yield();
+                                                  db::TQuery endless(connection);
+                                                  endless.SQL << QStringLiteral(
+                                                      "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                                                      "SELECT COUNT(*) FROM r");
+                                                  running = true;
+                                                  try {
+                                                      endless.Open();
+                                                  } catch (const db::EDatabaseError &) {
+                                                      failed = true;
+                                                      throw;
+                                                  }
+                                              });
+            while (started && !running)
+                std::this_thread::yield();
+            if (!started) // the statement starts, most likely, once the end has been asked for
+                starter = std::thread([&go] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    go = true;
+                });
+        }
+        if (starter.joinable())
+            starter.join();
+        QVERIFY(failed);
     }
 
     // The summary page's class table against the CSV's rows: counts and values per class,
@@ -609,24 +657,33 @@ private slots:
     }
 
     // A damaged or locked database is said to be so, in Portuguese; a lock held for a moment is
-    // waited for.
+    // waited for. With a printed output the ranking is read on a connection and thread of its
+    // own while the report is set up: its failure is told the same, and no file is left.
     void databaseFailures_data()
     {
         QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("printed"); // a printed output's option, or none
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("a damaged schema file")
-            << "malformed" << 1 << "Arquivo do esquema ORVIX_MAT (%1/orvix_mat.db): O arquivo do banco de dados está danificado.";
-        QTest::newRow("a database another connection keeps locked")
-            << "locked" << 1 << "Arquivo do esquema ORVIX (%1/orvix.db): O banco de dados está ocupado por outra operação.";
-        QTest::newRow("a lock released while the ranking waits") << "moment" << 0 << "";
+        const QString damaged = QStringLiteral("Arquivo do esquema ORVIX_MAT (%1/orvix_mat.db): O arquivo do banco de dados está danificado.");
+        const QString locked = QStringLiteral("Arquivo do esquema ORVIX (%1/orvix.db): O banco de dados está ocupado por outra operação.");
+        QTest::newRow("a damaged schema file") << "malformed" << "" << 1 << damaged;
+        QTest::newRow("a database another connection keeps locked") << "locked" << "" << 1 << locked;
+        QTest::newRow("a lock released while the ranking waits") << "moment" << "" << 0 << "";
+        // the items' table alone: the connections open, and the ranking's statement fails
+        const QString table = QStringLiteral("curvaabc: O arquivo do banco de dados está danificado.");
+        QTest::newRow("a damaged table of the items") << "items" << "" << 1 << table;
+        QTest::newRow("a damaged table under the ranking read beside a PDF") << "items" << "--pdf" << 1 << table;
+        QTest::newRow("a damaged table under the ranking read beside an archive") << "items" << "--archive" << 1 << table;
+        QTest::newRow("a lock released while the ranking waits beside a spreadsheet") << "moment" << "--xlsx" << 0 << "";
     }
     void databaseFailures()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, printed);
         QFETCH(int, status);
         QFETCH(QString, message);
-        const QString copy = m_dir.filePath(QStringLiteral("copia-") + damage);
+        const QString copy = m_dir.filePath(QStringLiteral("copia-") + damage + printed.mid(2));
         QVERIFY(QDir().mkpath(copy));
         for (const char *schema : hostdb::kSchemas)
             QVERIFY(QFile::copy(schemaFile(schema), hostdb::SchemaFile(copy, QString::fromLatin1(schema))));
@@ -636,9 +693,28 @@ private slots:
             QVERIFY(f.seek(100));
             f.write(QByteArray(3000, '\x5a'));
         }
+        if (damage == QLatin1String("items")) {
+            sqlite3 *mat = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(hostdb::SchemaFile(copy, QStringLiteral("orvix_mat"))).constData(), &mat),
+                     SQLITE_OK);
+            sqlite3_stmt *page = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(mat,
+                                        "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                        "WHERE name = 'ITEM_COMPRA'",
+                                        -1, &page, nullptr),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_step(page), SQLITE_ROW);
+            const qint64 at = (sqlite3_column_int64(page, 0) - 1) * sqlite3_column_int64(page, 1);
+            sqlite3_finalize(page);
+            sqlite3_close(mat);
+            QFile f(hostdb::SchemaFile(copy, QStringLiteral("orvix_mat")));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(at));
+            f.write(QByteArray(512, '\x5a'));
+        }
         sqlite3 *locker = nullptr;
         std::thread release;
-        if (damage != QLatin1String("malformed")) {
+        if (damage != QLatin1String("malformed") && damage != QLatin1String("items")) {
             QCOMPARE(sqlite3_open(QFile::encodeName(hostdb::SchemaFile(copy, QStringLiteral("orvix"))).constData(), &locker),
                      SQLITE_OK);
             QCOMPARE(sqlite3_exec(locker, "BEGIN EXCLUSIVE; DELETE FROM USUARIO_FORMULARIO WHERE 0", nullptr, nullptr, nullptr),
@@ -651,6 +727,9 @@ private slots:
         }
         QStringList args = baseArgs();
         args[args.indexOf(QStringLiteral("--database")) + 1] = copy;
+        const QString output = m_dir.filePath(QStringLiteral("falha-") + damage + printed.mid(2));
+        if (!printed.isEmpty())
+            args << printed << output;
         const Result r = run(args);
         if (release.joinable())
             release.join();
@@ -660,6 +739,8 @@ private slots:
             QVERIFY2(r.out.contains(QStringLiteral("Total")), qPrintable(r.err));
         else
             QVERIFY2(r.err.contains(message.arg(copy)), qPrintable(r.err));
+        if (!printed.isEmpty())
+            QCOMPARE(QFileInfo::exists(output), status == 0);
     }
 
     // An output is written into a staging file beside it: when that fails, the user hears of

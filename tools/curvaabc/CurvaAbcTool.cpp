@@ -1,4 +1,5 @@
 #include "CurvaAbcTool.h"
+#include "ConnectionThread.h"
 #include "LeftOutOrders.h"
 #include "OutputSet.h"
 
@@ -32,6 +33,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -500,19 +502,26 @@ public:
         return true;
     }
 
-    // The summary page's second statement, started on a connection of its own (a host
-    // database only); none when that connection cannot be had: the page then runs the
-    // statement itself, on this one.
-    std::unique_ptr<LeftOutOrders> StartLeftOutOrders(const Options &o) const
+    // A second connection to the host database, as the user of this one, for work beside the
+    // run; none on a server, or when it cannot be had (the work then runs on this one).
+    hostdb::HandlePtr OpenAnother() const
     {
         if (!m_handle)
             return nullptr;
-        hostdb::HandlePtr second;
         try {
-            second = hostdb::OpenHostDatabase(m_folder, m_user);
+            return hostdb::OpenHostDatabase(m_folder, m_user);
         } catch (const std::exception &) {
             return nullptr;
         }
+    }
+
+    // The summary page's second statement, started on a connection of its own; none when that
+    // connection cannot be had: the page then runs the statement itself, on this one.
+    std::unique_ptr<LeftOutOrders> StartLeftOutOrders(const Options &o) const
+    {
+        hostdb::HandlePtr second = OpenAnother();
+        if (!second)
+            return nullptr;
         return std::make_unique<LeftOutOrders>(std::move(second), double(o.company), o.from, o.to);
     }
 
@@ -530,8 +539,15 @@ struct Ranking {
     report::TMemoryPipeline columns; // every column of every row, as read
     std::vector<TLinhaCurva> rows;
     std::optional<TComparacao> comparison;
+    // the printed report, designed and set up while the ranking is read beside it; none until
+    // then, or when it failed, with what it failed with, thrown where it is written
+    std::unique_ptr<report::TReport> printed;
+    std::exception_ptr printedFailure;
     // the printed summary's orders left out of the values, when they run beside the ranking
     std::unique_ptr<LeftOutOrders> leftOut;
+    // the ranking's statement on a connection and thread of its own, filling columns and rows;
+    // last, so that its thread is joined before anything it fills goes away
+    std::unique_ptr<ConnectionThread> reading;
 };
 
 // Whether any output of the printed report is asked for.
@@ -558,36 +574,78 @@ std::optional<QString> companyEntry(const Options &o, QTextStream &err)
     return empresa.Entrada;
 }
 
+// The ranking's statement on the connection of that name, its rows into columns and rows.
+void readRanking(const Options &o, const QString &connection, report::TMemoryPipeline &columns,
+                 std::vector<TLinhaCurva> &rows)
+{
+    db::TQuery q(connection);
+    q.SQL = SqlRelatorio();
+    BindRanking(q, o.ranking());
+    q.Open();
+    columns.Fields = q.FieldNames();
+    if (!q.Eof()) {
+        const TCamposLinha campos = CamposLinha(q);
+        const int count = q.FieldCount();
+        for (; !q.Eof(); q.Next()) {
+            std::vector<QVariant> &kept = columns.Rows.emplace_back();
+            kept.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                kept.push_back(q.Fields(i).Value());
+            rows.push_back(LinhaDe(kept[size_t(campos[0])], kept[size_t(campos[1])], kept[size_t(campos[2])],
+                                   kept[size_t(campos[3])], kept[size_t(campos[4])], kept[size_t(campos[5])]));
+        }
+    }
+    q.Close();
+}
+
+// The printed report up to its rows: the logo of the session's company (the company the
+// ranking is for, or for every company the session's default one, as the window shows it),
+// the design, and the fonts its texts are measured in.
+void preparePrinted(const Options &o, Ranking &ranking)
+{
+    db::TQuery setCompany;
+    setCompany.SQL << QStringLiteral("BEGIN ORVIX.PKG_ORVIX.SET_EMPRESA(:empresa); END;");
+    setCompany.ParamByName(QStringLiteral("empresa")).SetAsFloat(o.company != 0 ? o.company : kDefaultCompany);
+    setCompany.ExecSQL();
+    ranking.printed = RelatorioCurvaABC(&ranking.columns, ranking.company, o.ranking(), &ranking.rows);
+    if (ranking.leftOut)
+        DefinirFonteForaDoValor(*ranking.printed, [&ranking] { return ranking.leftOut->Result(); });
+    // the logo is looked up once per report: producing it later finds it there
+    AntesDeImprimirCurvaABC(*ranking.printed);
+    report::LoadFonts(*ranking.printed);
+}
+
 // Runs the ranking (and the previous period's for the comparison); false (with the reason on
 // err) for a company the user may not see, or every company for a user who may see none. With
-// a printed output the orders left out of the values are asked for beside it.
+// a printed output on a host database the statement runs on a second connection and thread,
+// the orders left out of the values on a third, while this thread sets the printed report up;
+// a failure of the set-up is kept for the moment the report is written, so that the ranking's
+// own failure is still the one told.
 bool runRanking(const Options &o, const Session &session, const OutputSet &outputs, Ranking &ranking, QTextStream &err)
 {
     const std::optional<QString> company = companyEntry(o, err);
     if (!company)
         return false;
     ranking.company = *company;
-    if (printsReport(outputs))
+    if (printsReport(outputs)) {
         ranking.leftOut = session.StartLeftOutOrders(o);
-
-    db::TQuery q;
-    q.SQL = SqlRelatorio();
-    BindRanking(q, o.ranking());
-    q.Open();
-    ranking.columns.Fields = q.FieldNames();
-    if (!q.Eof()) {
-        const TCamposLinha campos = CamposLinha(q);
-        const int count = q.FieldCount();
-        for (; !q.Eof(); q.Next()) {
-            std::vector<QVariant> &kept = ranking.columns.Rows.emplace_back();
-            kept.reserve(size_t(count));
-            for (int i = 0; i < count; ++i)
-                kept.push_back(q.Fields(i).Value());
-            ranking.rows.push_back(LinhaDe(kept[size_t(campos[0])], kept[size_t(campos[1])], kept[size_t(campos[2])],
-                                           kept[size_t(campos[3])], kept[size_t(campos[4])], kept[size_t(campos[5])]));
-        }
+        if (hostdb::HandlePtr second = session.OpenAnother())
+            ranking.reading = std::make_unique<ConnectionThread>(
+                std::move(second), [&o, &ranking](const QString &connection) {
+                    readRanking(o, connection, ranking.columns, ranking.rows);
+                });
     }
-    q.Close();
+    if (ranking.reading) {
+        try {
+            preparePrinted(o, ranking);
+        } catch (...) {
+            ranking.printed.reset();
+            ranking.printedFailure = std::current_exception();
+        }
+        ranking.reading->Wait();
+    } else {
+        readRanking(o, QStringLiteral("Data_Base"), ranking.columns, ranking.rows);
+    }
 
     if (o.comparePrevious) {
         TParametrosCurva previous = o.ranking();
@@ -657,15 +715,11 @@ void writeCsv(const Options &o, const Ranking &ranking, const QString &file)
 // The printed report, laid out once, into each printed output asked for.
 void writePrinted(const Options &o, Ranking &ranking, const OutputSet &outputs)
 {
-    // The printed header carries the logo of the session's company: the company the ranking is
-    // for, or for every company the session's default one, as the window shows it.
-    db::TQuery setCompany;
-    setCompany.SQL << QStringLiteral("BEGIN ORVIX.PKG_ORVIX.SET_EMPRESA(:empresa); END;");
-    setCompany.ParamByName(QStringLiteral("empresa")).SetAsFloat(o.company != 0 ? o.company : kDefaultCompany);
-    setCompany.ExecSQL();
-    std::unique_ptr<report::TReport> printed = RelatorioCurvaABC(&ranking.columns, ranking.company, o.ranking());
-    if (ranking.leftOut)
-        DefinirFonteForaDoValor(*printed, [&ranking] { return ranking.leftOut->Result(); });
+    if (ranking.printedFailure)
+        std::rethrow_exception(ranking.printedFailure);
+    if (!ranking.printed)
+        preparePrinted(o, ranking);
+    report::TReport *printed = ranking.printed.get();
     const std::shared_ptr<const report::TDocument> document = printed->Produce();
     for (const ReportOutput &output : kReportOutputs) {
         const QString option = QLatin1String(output.option);

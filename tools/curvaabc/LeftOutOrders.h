@@ -4,16 +4,11 @@
 // The thread touches nothing but that connection; what the statement throws is kept and thrown
 // again on the thread that asks for the result.
 
+#include "ConnectionThread.h"
+
 #include "reports/CurvaABCRanking.h"
 
-#include "platform/db/Database.h"
-#include "platform/hostdb/HostDatabase.h"
-
 #include <QDate>
-#include <QString>
-
-#include <exception>
-#include <thread>
 
 namespace curvaabc {
 
@@ -23,7 +18,7 @@ public:
     // statement for the company (0: every one) and period at once.
     LeftOutOrders(hostdb::HandlePtr handle, double company, const QDate &from, const QDate &to);
     // A statement still running is interrupted; the thread is waited for.
-    ~LeftOutOrders();
+    ~LeftOutOrders() = default;
     LeftOutOrders(const LeftOutOrders &) = delete;
     LeftOutOrders &operator=(const LeftOutOrders &) = delete;
 
@@ -32,11 +27,8 @@ public:
     TForaDoValor Result();
 
 private:
-    hostdb::HandlePtr m_handle;
-    db::TDatabase m_database; // registered here, on the caller's thread, before the thread starts
-    std::thread m_thread;
     TForaDoValor m_result;
-    std::exception_ptr m_error;
+    ConnectionThread m_thread; // last: gone, and its thread joined, before the result it fills
 };
 
 } // namespace curvaabc

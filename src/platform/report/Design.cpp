@@ -1,5 +1,9 @@
 #include "Design.h"
 
+#include "Measure.h"
+
+#include <QSet>
+
 namespace report {
 
 TElement *TBand::FindElement(const QString &name) const
@@ -57,6 +61,34 @@ QSizeF TReportDesign::PageSizeMm() const
 double TReportDesign::PrintableWidth() const
 {
     return PageSizeMm().width() - Margins.left() - Margins.right();
+}
+
+void LoadFonts(const TReportDesign &design)
+{
+    std::vector<const TBand *> bands{&design.PageHeader(), &design.Detail(), &design.Summary(),
+                                     &design.ClosingPage(), &design.PageFooter()};
+    for (const auto &g : design.Groups()) {
+        bands.push_back(&g->Header);
+        bands.push_back(&g->Footer);
+    }
+    static const QString glyphs = QStringLiteral(
+        " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"
+        "ÀÁÂÃÇÉÊÍÓÔÕÚÜàáâãçéêíóôõúü–ªº°");
+    QSet<QString> loaded;
+    auto load = [&loaded](const QFont &font) {
+        if (loaded.contains(font.key()))
+            return;
+        loaded.insert(font.key());
+        LineHeightMm(font);
+        TextWidthMm(font, glyphs);
+    };
+    for (const TBand *band : bands)
+        for (const auto &e : band->Elements()) {
+            if (const TTextElement *text = e->AsText())
+                load(text->Font);
+            else if (const auto *chart = dynamic_cast<const TParetoChart *>(e.get()))
+                load(chart->Font);
+        }
 }
 
 } // namespace report

@@ -44,23 +44,26 @@ public:
             pipeline->First(); // opens a closed source, so its fields are known below
         resolveFields(pipeline);
         const auto &groups = m_report.Groups();
-        Snapshot current, previous;
+        std::vector<double> scales(m_calcDecimals.size(), 1.0);
+        for (size_t c = 0; c < scales.size(); ++c)
+            if (m_calcDecimals[c] >= 0)
+                scales[c] = std::pow(10.0, m_calcDecimals[c]);
         int row = 0;
         bool any = false;
         // Without a pipeline the detail prints once.
         auto atEnd = [&] { return pipeline ? pipeline->Eof() : row > 0; };
         while (!atEnd()) {
-            current = snapshot(pipeline);
-            m_doc.AddRow(current);
+            const QVariant *current = m_doc.AddRow(snapshot(pipeline));
             if (!any) {
                 newPage(row);
                 for (const auto &g : groups)
                     startGroup(*g, row);
             } else {
+                const QVariant *previous = current - m_fields.size();
                 size_t changed = groups.size();
                 for (size_t g = 0; g < groups.size(); ++g) {
                     const int slot = m_breakSlots[g];
-                    if (slot >= 0 && current[size_t(slot)] != previous[size_t(slot)]) {
+                    if (slot >= 0 && current[slot] != previous[slot]) {
                         changed = g;
                         break;
                     }
@@ -74,24 +77,22 @@ public:
             for (size_t c = 0; c < m_sums.size(); ++c) {
                 if (m_calcFieldSlots[c] < 0)
                     continue;
-                const QVariant &value = current[size_t(m_calcFieldSlots[c])];
+                const QVariant &value = current[m_calcFieldSlots[c]];
                 // a null is no value: it adds nothing, and a sum of nothing but nulls is unknown
                 if (value.isNull() || !value.isValid())
                     continue;
-                const int decimals = m_calcDecimals[c];
-                if (decimals < 0) {
+                if (m_calcDecimals[c] < 0) {
                     m_sums[c] += value.toDouble();
                 } else {
                     // whole units of the last decimal add up exactly; the sum is kept as the
                     // double nearest to them
-                    const double scale = std::pow(10.0, decimals);
+                    const double scale = scales[c];
                     m_sums[c] = double(std::llround(m_sums[c] * scale) + std::llround(value.toDouble() * scale)) / scale;
                 }
                 m_summed[c] = true;
             }
             m_lastPlaced = row;
             place(m_report.Detail(), row);
-            previous = std::move(current);
             ++row;
             if (pipeline)
                 pipeline->Next();
@@ -198,13 +199,36 @@ private:
         place(group.Header, rowIndex);
     }
 
+    // What placing a band asks of its elements each time, asked once while no BeforePrint has
+    // run since: whether it keeps texts, has a stretching text, and has sums.
+    struct Shape {
+        bool keepsTexts = false;
+        bool stretches = false;
+        bool sums = false;
+    };
+    const Shape &shape(const TBand &band)
+    {
+        auto it = m_shapes.find(&band);
+        if (it == m_shapes.end()) {
+            Shape s;
+            s.keepsTexts = TDocument::KeepsTexts(band);
+            for (const auto &e : band.Elements()) {
+                s.stretches = s.stretches || stretches(*e);
+                s.sums = s.sums || m_calcSlotOf.contains(e.get());
+            }
+            it = m_shapes.insert(&band, s);
+        }
+        return *it;
+    }
+
     // Only what cannot be worked out again when the page is painted is kept: group sums as
     // they stood, word-wrapped texts as the lines that decided the band's height, and the
     // captions of a band whose BeforePrint may have written them for this placement.
-    std::vector<QString> texts(const TBand &band, int rowIndex) const
+    std::vector<QString> texts(const TBand &band, int rowIndex) { return texts(band, rowIndex, shape(band)); }
+    std::vector<QString> texts(const TBand &band, int rowIndex, const Shape &shape) const
     {
         const auto &elements = band.Elements();
-        if (!TDocument::KeepsTexts(band))
+        if (!shape.keepsTexts)
             return {};
         const Scope scope(*this, band, rowIndex);
         std::vector<QString> out(elements.size());
@@ -214,6 +238,7 @@ private:
     }
 
     double widthOf(const TElement &e) const { return e.Width == kFullWidth ? m_width : e.Width; }
+
 
     void newPage(int headerRow)
     {
@@ -240,8 +265,13 @@ private:
 
     void put(const TBand &band, double top, double height, int row, std::vector<QString> t, bool continued)
     {
+        put(band, top, height, row, std::move(t), continued, shape(band));
+    }
+    void put(const TBand &band, double top, double height, int row, std::vector<QString> t, bool continued,
+             const Shape &shape)
+    {
         m_doc.Pages().back().Bands.push_back(TPlacedBand{&band, top, height, row, continued, std::move(t), {}});
-        if (continued)
+        if (continued || !shape.sums)
             return;
         // the sums as numbers too, for the outputs that keep numbers as numbers
         const auto &elements = band.Elements();
@@ -260,15 +290,19 @@ private:
     {
         if (!band.Visible)
             return;
-        if (band.BeforePrint)
+        if (band.BeforePrint) {
             band.BeforePrint();
+            // it may have shown, hidden or changed any element of the report
+            m_shapes.clear();
+        }
         if (band.DataSheet)
             m_doc.AddDataSheet(band.DataSheet());
-        std::vector<QString> t = texts(band, rowIndex);
+        const Shape sh = shape(band);
+        std::vector<QString> t = texts(band, rowIndex, sh);
         double height = band.Height;
         bool stretching = false;
         const auto &elements = band.Elements();
-        for (size_t i = 0; i < elements.size(); ++i) {
+        for (size_t i = 0; sh.stretches && i < elements.size(); ++i) {
             if (!stretches(*elements[i]))
                 continue;
             stretching = true;
@@ -280,7 +314,7 @@ private:
         if (height <= 0)
             return;
         if (m_y + height <= m_bodyBottom + kEpsilon) {
-            put(band, m_y, height, rowIndex, std::move(t), false);
+            put(band, m_y, height, rowIndex, std::move(t), false, sh);
             m_y += height;
             m_pageHasBody = true;
             return;
@@ -288,7 +322,7 @@ private:
         if (!stretching) {
             if (m_pageHasBody)
                 newPage(rowIndex);
-            put(band, m_y, height, rowIndex, std::move(t), false);
+            put(band, m_y, height, rowIndex, std::move(t), false, sh);
             m_y += height;
             m_pageHasBody = true;
             return;
@@ -398,6 +432,7 @@ private:
     // per sum: the decimals its values are rounded to and summed exactly in, or -1
     std::vector<int> m_calcDecimals;
     QHash<const TElement *, int> m_calcSlotOf;
+    QHash<const TBand *, Shape> m_shapes;
     std::vector<int> m_calcFieldSlots;
     std::vector<double> m_sums;
     // Per sum: whether a row since its start had a value.
@@ -454,9 +489,14 @@ void TDocument::SetFields(const QHash<const TElement *, int> &fieldSlots, int fi
     m_fieldCount = fieldCount;
 }
 
-void TDocument::AddRow(const std::vector<QVariant> &values)
+const QVariant *TDocument::AddRow(std::vector<QVariant> &&values)
 {
-    m_values.append(QList<QVariant>(values.begin(), values.end()));
+    const qsizetype at = m_values.size();
+    m_values.resize(at + qsizetype(values.size()));
+    QVariant *kept = m_values.data() + at;
+    for (QVariant &value : values)
+        (kept++)->swap(value);
+    return m_values.constData() + at;
 }
 
 QVariant TDocument::FieldValue(const TElement &element, int row) const

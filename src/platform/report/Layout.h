@@ -89,7 +89,9 @@ public:
 
     // Used while laying out.
     void SetFields(const QHash<const TElement *, int> &fieldSlots, int fieldCount);
-    void AddRow(const std::vector<QVariant> &values);
+    // Keeps a row's values (one per field, in the order of the slots); where they are now kept,
+    // valid until the next row is added.
+    const QVariant *AddRow(std::vector<QVariant> &&values);
     static bool KeepsTexts(const TBand &band);
     // A band with a BeforePrint keeps its labels' captions as they stood when it was laid out,
     // so that each placement prints what its BeforePrint wrote.

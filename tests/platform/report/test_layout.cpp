@@ -22,6 +22,8 @@ private slots:
     void pages();
     void groupSumRestartsPerGroup();
     void stretchingDetailCrossesPageEnd();
+    void bandsFollowWhatBeforePrintChanged_data();
+    void bandsFollowWhatBeforePrintChanged();
     void rowAtPoint_data();
     void rowAtPoint();
     void pageDescription_data();
@@ -166,6 +168,54 @@ void TestLayout::stretchingDetailCrossesPageEnd()
     // Long words in a narrow box are wrapped within the width.
     for (const QString &line : WrapText(memo.Font, QStringLiteral("uma frase bastante longa para a caixa estreita"), 15))
         QVERIFY2(TextWidthMm(memo.Font, line) <= 15.0 + 1e-6, qPrintable(line));
+}
+
+// A band's BeforePrint may show, hide or change the elements of any band: the bands placed
+// after it are laid out as they now are, also when the same band was placed before.
+void TestLayout::bandsFollowWhatBeforePrintChanged_data()
+{
+    QTest::addColumn<QString>("groups");     // one letter per row: its group
+    QTest::addColumn<QString>("stretching"); // the groups whose header shows the rows' memo
+    QTest::addColumn<QString>("wrapping");   // the groups whose header wraps the memo, else it is cut
+    QTest::newRow("the memo shown from the second group on") << "AB" << "B" << "AB";
+    QTest::newRow("the memo hidden again in the third group") << "ABC" << "B" << "ABC";
+    QTest::newRow("the memo shown in every group") << "AAB" << "AB" << "AB";
+    QTest::newRow("the memo wrapped only in the second group") << "AB" << "AB" << "B";
+    QTest::newRow("no group shows the memo") << "AB" << "" << "AB";
+}
+
+void TestLayout::bandsFollowWhatBeforePrintChanged()
+{
+    QFETCH(QString, groups);
+    QFETCH(QString, stretching);
+    QFETCH(QString, wrapping);
+    TReport r;
+    fixture::BuildSmallReport(r);
+    r.PaperSize = QSizeF(100, 120); // every band on the first page
+    auto &memo = r.Detail().Add<TDBText>(QStringLiteral("dbMemo"));
+    memo.DataField = QStringLiteral("MEMO");
+    memo.Left = 0, memo.Top = 0.5, memo.Width = 38, memo.Height = 4;
+    memo.Stretch = true;
+    TMemoryPipeline rows;
+    rows.Fields = QStringList{QStringLiteral("GRP"), QStringLiteral("VAL"), QStringLiteral("MEMO")};
+    for (int i = 0; i < groups.size(); ++i)
+        rows.Rows.push_back({QString(groups[i]), double(i + 1), QStringLiteral("um\ndois")});
+    r.Groups().front()->Header.BeforePrint = [&] {
+        const QString group = rows.Value(0).toString();
+        memo.Visible = stretching.contains(group);
+        memo.WordWrap = wrapping.contains(group);
+    };
+    auto doc = layOut(r, rows);
+    QCOMPARE(doc->PageCount(), 1);
+    const double twoLines = memo.Top + 2 * LineHeightMm(memo.Font) + (5.0 - memo.Top - memo.Height);
+    for (const TPage &page : doc->Pages())
+        for (const TPlacedBand &b : page.Bands) {
+            if (b.Band->Kind != TBandKind::Detail)
+                continue;
+            const QString group = groups[b.Row];
+            const bool stretched = stretching.contains(group) && wrapping.contains(group);
+            QCOMPARE(b.Height, stretched ? twoLines : 5.0);
+        }
 }
 
 void TestLayout::rowAtPoint_data()

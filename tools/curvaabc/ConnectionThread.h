@@ -1,0 +1,39 @@
+#pragma once
+// Work that runs on a host database connection of its own and a thread of its own while the
+// run goes on: the thread touches nothing but that connection and what its work was given to
+// fill; what the work throws is kept and thrown again on the thread that waits for it.
+
+#include "platform/db/Database.h"
+#include "platform/hostdb/HostDatabase.h"
+
+#include <QString>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <thread>
+
+namespace curvaabc {
+
+class ConnectionThread {
+public:
+    // Takes over `handle`, a connection that nothing else uses, registers it under a name of
+    // its own and starts `work` at once, handing it that name (for its queries' DatabaseName).
+    ConnectionThread(hostdb::HandlePtr handle, std::function<void(const QString &connection)> work);
+    // A statement running or about to run is interrupted; the thread is waited for.
+    ~ConnectionThread();
+    ConnectionThread(const ConnectionThread &) = delete;
+    ConnectionThread &operator=(const ConnectionThread &) = delete;
+
+    // Waits for the work; throws what it failed with, again each time it is asked.
+    void Wait();
+
+private:
+    hostdb::HandlePtr m_handle;
+    db::TDatabase m_database; // registered here, on the caller's thread, before the thread starts
+    std::exception_ptr m_error;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+} // namespace curvaabc
