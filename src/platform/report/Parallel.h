@@ -40,6 +40,9 @@ public:
     TBackground(const TBackground &) = delete;
     TBackground &operator=(const TBackground &) = delete;
 
+    // Whether the work runs on a thread of its own (else Wait() runs it).
+    bool Running() const { return m_thread.joinable(); }
+
     // Waits for the work to end and throws what it threw.
     void Wait()
     {

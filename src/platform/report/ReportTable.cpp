@@ -5,6 +5,9 @@
 #include "Parallel.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <iterator>
 #include <optional>
 #include <cmath>
@@ -180,11 +183,11 @@ std::vector<TTableRow> rowsOf(const TDocument &document, const std::vector<TTabl
 
 } // namespace
 
-TReportTable TableOf(const TDocument &document)
+std::vector<TTableColumn> ColumnsOf(const TDocument &document)
 {
     const TReportDesign &report = document.Design();
     const double printableWidth = report.PrintableWidth();
-    TReportTable table;
+    std::vector<TTableColumn> columns;
     for (const auto &e : report.Detail().Elements()) {
         const TTextElement *text = e->AsText();
         if (!text || !text->Visible)
@@ -194,13 +197,18 @@ TReportTable TableOf(const TDocument &document)
         column.Width = text->Width == kFullWidth ? printableWidth : text->Width;
         column.Alignment = text->Alignment;
         column.Field = text->ShownField();
-        table.Columns.push_back(column);
+        columns.push_back(column);
     }
-    std::stable_sort(table.Columns.begin(), table.Columns.end(),
-                     [](const TTableColumn &a, const TTableColumn &b) { return a.Left < b.Left; });
-    if (table.Columns.empty())
-        table.Columns.push_back(TTableColumn{QString(), 0, printableWidth});
+    std::stable_sort(columns.begin(), columns.end(), [](const TTableColumn &a, const TTableColumn &b) { return a.Left < b.Left; });
+    if (columns.empty())
+        columns.push_back(TTableColumn{QString(), 0, printableWidth});
+    return columns;
+}
 
+TReportTable TableOf(const TDocument &document)
+{
+    TReportTable table;
+    table.Columns = ColumnsOf(document);
     // the pages in two halves, the later beside the earlier, joined in their order
     const int pages = document.PageCount();
     const int half = (pages + 1) / 2;
@@ -210,6 +218,67 @@ TReportTable TableOf(const TDocument &document)
     table.Rows.reserve(table.Rows.size() + later.size());
     std::move(later.begin(), later.end(), std::back_inserter(table.Rows));
     return table;
+}
+
+void TakeRowsOf(const TDocument &document, const std::vector<TTableColumn> &columns,
+                const std::function<void(std::vector<TTableRow> &rows)> &take)
+{
+    constexpr int kPagesPerBatch = 8;
+    struct Batches {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<std::vector<TTableRow>> queue;
+        bool done = false;
+        bool stop = false;
+    } batches;
+    const int pages = document.PageCount();
+    TBackground builder([&] {
+        // however the building ends, the taking is told
+        struct Done {
+            Batches &b;
+            ~Done()
+            {
+                const std::lock_guard lock(b.mutex);
+                b.done = true;
+                b.ready.notify_all();
+            }
+        } done{batches};
+        for (int first = 1; first <= pages; first += kPagesPerBatch) {
+            {
+                const std::lock_guard lock(batches.mutex);
+                if (batches.stop)
+                    return;
+            }
+            std::vector<TTableRow> rows = rowsOf(document, columns, first, std::min(pages, first + kPagesPerBatch - 1));
+            const std::lock_guard lock(batches.mutex);
+            batches.queue.push_back(std::move(rows));
+            batches.ready.notify_one();
+        }
+    });
+    // a taking that fails stops the building before it is waited for
+    struct Stop {
+        Batches &b;
+        ~Stop()
+        {
+            const std::lock_guard lock(b.mutex);
+            b.stop = true;
+        }
+    } stop{batches};
+    if (!builder.Running())
+        builder.Wait(); // built here, taken after
+    for (;;) {
+        std::vector<TTableRow> rows;
+        {
+            std::unique_lock lock(batches.mutex);
+            batches.ready.wait(lock, [&] { return !batches.queue.empty() || batches.done; });
+            if (batches.queue.empty())
+                break;
+            rows = std::move(batches.queue.front());
+            batches.queue.pop_front();
+        }
+        take(rows);
+    }
+    builder.Wait();
 }
 
 } // namespace report
