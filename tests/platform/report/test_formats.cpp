@@ -8,6 +8,7 @@
 #include "platform/report/Archive.h"
 #include "platform/report/Drawing.h"
 #include "platform/report/Printing.h"
+#include "platform/report/ReportTable.h"
 #include "platform/report/RtfWriter.h"
 #include "platform/report/Viewer.h"
 #include "platform/report/XlsxWriter.h"
@@ -377,6 +378,35 @@ void TestFormats::manyPagesKeepTheirOrder()
         codes << m.captured(1).toInt();
     QCOMPARE(codes, wanted);
     QCOMPARE(rtf.count("\\'e7\\'e3o\\cell"), rows);
+    // the table's rows handed over as they are built: the table's, in its order
+    const TReportTable table = TableOf(*document);
+    QCOMPARE(ColumnsOf(*document).size(), table.Columns.size());
+    size_t taken = 0;
+    TakeRowsOf(*document, table.Columns, [&](std::vector<TTableRow> &batch) {
+        for (const TTableRow &row : batch) {
+            QVERIFY(taken < table.Rows.size());
+            const TTableRow &whole = table.Rows[taken++];
+            QCOMPARE(row.Kind, whole.Kind);
+            QCOMPARE(row.Cells.size(), whole.Cells.size());
+            for (size_t c = 0; c < row.Cells.size(); ++c) {
+                QCOMPARE(row.Cells[c].Text, whole.Cells[c].Text);
+                QCOMPARE(row.Cells[c].Value, whole.Cells[c].Value);
+            }
+        }
+    });
+    QCOMPARE(taken, table.Rows.size());
+    // a taking that fails ends it: its error comes out, and no batch is handed over after it
+    int batches = 0;
+    try {
+        TakeRowsOf(*document, table.Columns, [&](std::vector<TTableRow> &) {
+            if (++batches == 1)
+                throw EReportError(QStringLiteral("Disco cheio"));
+        });
+        QFAIL("a failed taking went unreported");
+    } catch (const EReportError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Disco cheio"));
+    }
+    QCOMPARE(batches, 1);
     QVERIFY(rtf.endsWith("\\pard\\plain\\par\n}\n"));
 
     const QString file = m_dir.filePath(QStringLiteral("muitas.xlsx"));
