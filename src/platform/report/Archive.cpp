@@ -366,7 +366,10 @@ struct EncodedPages {
     }
 };
 
-QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<TPageDrawing(int)> &drawingOf,
+// The archive's bytes in parts, in their order: the header and the document's fonts and pictures,
+// the two halves of the pages, and the outline with the checksum. Files are written part after
+// part, without joining them first.
+std::vector<QByteArray> archiveOf(const Heading &heading, int pageCount, const std::function<TPageDrawing(int)> &drawingOf,
                      const std::vector<TOutlineNode> &outline)
 {
     // The pages are written as each is drawn, in two halves, the later beside the earlier; the
@@ -403,25 +406,45 @@ QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<
                                           "pode guardar (%2 bytes).")
                                .arg(bodySize)
                                .arg(kMaxArchiveBytes - kHeaderSize - kTrailerSize));
-    Writer file;
-    file.data().reserve(kHeaderSize + bodySize + kTrailerSize);
-    file.data().append(kMagic, sizeof kMagic);
-    file.u16(kArchiveVersion);
-    file.u32(quint32(bodySize));
-    for (Writer *part : {&head, &earlier.bytes, &later.bytes, &closing}) {
-        file.data().append(part->data());
-        part->data() = QByteArray();
+    Writer start;
+    start.data().reserve(kHeaderSize + head.size());
+    start.data().append(kMagic, sizeof kMagic);
+    start.u16(kArchiveVersion);
+    start.u32(quint32(bodySize));
+    start.data().append(head.data());
+    std::vector<QByteArray> parts{start.data(), earlier.bytes.data(), later.bytes.data(), closing.data()};
+    quint32 crc = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const char *from = parts[i].constData() + (i == 0 ? kHeaderSize : 0);
+        crc = quint32(libdeflate_crc32(crc, from, size_t(parts[i].constData() + parts[i].size() - from)));
     }
-    file.u32(Crc32(file.data().constData() + kHeaderSize, bodySize));
-    return file.data();
+    Writer &end = closing;
+    end.u32(crc);
+    parts.back() = end.data();
+    return parts;
 }
 
-void save(const QByteArray &bytes, const QString &fileName)
+void save(const std::vector<QByteArray> &parts, const QString &fileName)
 {
     QSaveFile file(fileName);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    bool written = file.open(QIODevice::WriteOnly);
+    for (const QByteArray &part : parts)
+        written = written && file.write(part) == part.size();
+    if (!written || !file.commit())
         FailFile(app::TFileAccess::Write, fileName, file, errno);
+}
+
+QByteArray joined(const std::vector<QByteArray> &parts)
+{
+    qsizetype size = 0;
+    for (const QByteArray &part : parts)
+        size += part.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray &part : parts)
+        out += part;
+    return out;
 }
 
 QImage decodeImage(const QByteArray &png)
@@ -614,7 +637,9 @@ std::vector<TPageText> TArchivedReport::PageTexts(int pageNo) const
     return TextsOf(Pages[size_t(pageNo - 1)]);
 }
 
-QByteArray ArchiveOf(const TDocument &document)
+namespace {
+
+std::vector<QByteArray> archiveParts(const TDocument &document)
 {
     const TReportDesign &report = document.Design();
     return archiveOf({report.DocumentName, report.Title, report.Author, document.ProducedAt(), document.PageSizeMm()},
@@ -622,15 +647,20 @@ QByteArray ArchiveOf(const TDocument &document)
                      document.Outline());
 }
 
-QByteArray ArchiveOf(const TArchivedReport &archive)
+std::vector<QByteArray> archiveParts(const TArchivedReport &archive)
 {
     return archiveOf({archive.DocumentName, archive.Title, archive.Author, archive.ProducedAt, archive.PageSize},
                      archive.PageCount(), [&archive](int page) { return archive.Pages[size_t(page - 1)]; },
                      archive.OutlineNodes);
 }
 
-void WriteArchive(const TDocument &document, const QString &fileName) { save(ArchiveOf(document), fileName); }
-void WriteArchive(const TArchivedReport &archive, const QString &fileName) { save(ArchiveOf(archive), fileName); }
+} // namespace
+
+QByteArray ArchiveOf(const TDocument &document) { return joined(archiveParts(document)); }
+QByteArray ArchiveOf(const TArchivedReport &archive) { return joined(archiveParts(archive)); }
+
+void WriteArchive(const TDocument &document, const QString &fileName) { save(archiveParts(document), fileName); }
+void WriteArchive(const TArchivedReport &archive, const QString &fileName) { save(archiveParts(archive), fileName); }
 
 namespace {
 

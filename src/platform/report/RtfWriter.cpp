@@ -11,6 +11,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -215,7 +216,10 @@ std::vector<int> rightEdges(const TReportTable &table, const TRtfSettings &setti
 
 } // namespace
 
-QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
+namespace {
+
+// The RTF in two parts, in their order, written to a file one after the other without joining.
+std::array<QByteArray, 2> rtfParts(const TDocument &document, const TRtfSettings &settings)
 {
     const TReportDesign &report = document.Design();
     const TReportTable table = TableOf(document);
@@ -278,19 +282,27 @@ QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
     const size_t rows = table.Rows.size();
     QByteArray later;
     InTwo([&] { appendRows(out, 0, rows / 2); }, [&] { appendRows(later, rows / 2, rows); });
-    out.reserve(out.size() + later.size() + 32);
-    out += later;
-    later.clear();
-    out += "\\pard\\plain\\par\n}\n";
-    return out;
+    later += "\\pard\\plain\\par\n}\n";
+    return {out, later};
+}
+
+} // namespace
+
+QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
+{
+    std::array<QByteArray, 2> parts = rtfParts(document, settings);
+    parts[0].reserve(parts[0].size() + parts[1].size());
+    parts[0] += parts[1];
+    return parts[0];
 }
 
 void WriteRtf(const TDocument &document, const QString &fileName, const TRtfSettings &settings)
 {
-    const QByteArray rtf = RtfOf(document, settings);
+    const std::array<QByteArray, 2> rtf = rtfParts(document, settings);
     QSaveFile file(fileName);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf[0]) != rtf[0].size() || file.write(rtf[1]) != rtf[1].size()
+        || !file.commit())
         FailFile(app::TFileAccess::Write, fileName, file, errno);
 }
 
