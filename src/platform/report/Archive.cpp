@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -339,9 +340,10 @@ struct EncodedPages {
                                       }},
                            item);
             }
-            // the first page tells about how much the rest will take
+            // the first page tells about how much the rest will take (within what an archive holds)
             if (pageNo == first && last > first)
-                pages.data().reserve(pages.size() + pages.size() * (last - first) * 5 / 4);
+                pages.data().reserve(qsizetype(std::min<qint64>(qint64(pages.size()) * (last - first + 1) * 5 / 4,
+                                                                kMaxArchiveBytes)));
         }
     }
 
