@@ -2,6 +2,7 @@
 
 #include "Layout.h"
 #include "Design.h"
+#include "Parallel.h"
 #include "ReportError.h"
 
 #include <QBuffer>
@@ -9,6 +10,7 @@
 #include <QImageReader>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <type_traits>
 #include <variant>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +84,21 @@ public:
             out[k] = char(p[k]);
     }
     QByteArray &data() { return m_out; }
+    qsizetype size() const { return m_out.size(); }
+    // The u32 written at `at`, and writing another over it.
+    quint32 u32At(qsizetype at) const
+    {
+        quint32 v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= quint32(quint8(m_out[at + i])) << (8 * i);
+        return v;
+    }
+    void setU32At(qsizetype at, quint32 v)
+    {
+        char *p = m_out.data() + at;
+        for (int i = 0; i < 4; ++i)
+            p[i] = char((v >> (8 * i)) & 0xff);
+    }
 
 private:
     void put(quint64 v, int n)
@@ -230,15 +248,19 @@ void writeOutline(Writer &out, const std::vector<TOutlineNode> &nodes, int depth
     }
 }
 
-QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<TPageDrawing(int)> &drawingOf,
-                     const std::vector<TOutlineNode> &outline)
-{
-    // The pages are written as each is drawn; the fonts and pictures they use, kept once however
-    // many items use them, are numbered as they first appear and listed before the pages.
+// Pages encoded, with the fonts and pictures they use numbered in the order they first appear
+// among them; where each of those numbers stands, so that pages encoded apart can follow others.
+struct EncodedPages {
+    Writer bytes;
     FontTable fonts;
     std::vector<QByteArray> images;
+    std::vector<qint64> imageKeys;
     QHash<qint64, quint32> imageIndex;
-    auto imageOf = [&images, &imageIndex](const QImage &picture) {
+    std::vector<qsizetype> fontAt;
+    std::vector<qsizetype> imageAt;
+
+    quint32 imageOf(const QImage &picture)
+    {
         auto it = imageIndex.constFind(picture.cacheKey());
         if (it != imageIndex.constEnd())
             return *it;
@@ -247,69 +269,121 @@ QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<
         buffer.open(QIODevice::WriteOnly);
         if (!picture.save(&buffer, "PNG"))
             throw EReportError(QStringLiteral("Não foi possível gravar uma imagem do relatório no arquivo."));
+        return add(picture.cacheKey(), std::move(png));
+    }
+    quint32 add(qint64 key, QByteArray png)
+    {
         const quint32 index = quint32(images.size());
-        imageIndex.insert(picture.cacheKey(), index);
-        images.push_back(png);
+        imageIndex.insert(key, index);
+        images.push_back(std::move(png));
+        imageKeys.push_back(key);
         return index;
-    };
+    }
 
-    Writer pages;
-    pages.u32(quint32(pageCount));
-    for (int pageNo = 1; pageNo <= pageCount; ++pageNo) {
-        const TPageDrawing page = drawingOf(pageNo);
-        pages.u32(quint32(page.size()));
-        for (const TDrawnItem &item : page) {
-            // the kind is the item's place in TDrawnItem, as the format numbers them
-            pages.u8(quint8(item.index()));
-            const QRectF &box = BoxOf(item);
-            pages.f64(box.left());
-            pages.f64(box.top());
-            pages.f64(box.width());
-            pages.f64(box.height());
-            std::visit(Overloaded{[&](const TDrawnText &text) {
-                                      pages.u32(text.Color.rgba());
-                                      pages.u32(fonts.indexOf(text.Font));
-                                      pages.u8(quint8(text.Alignment == TAlignment::Left     ? 0
-                                                      : text.Alignment == TAlignment::Center ? 1
-                                                                                             : 2));
-                                      pages.str(text.Text);
-                                      pages.u8(quint8((text.AutoSize ? 1 : 0) | (text.KeepRightEdge ? 2 : 0)));
-                                      if (text.AutoSize) {
-                                          pages.f64(text.AreaLeft);
-                                          pages.f64(text.AreaWidth);
-                                      }
-                                  },
-                                  [&](const TDrawnLine &line) {
-                                      pages.u32(line.Color.rgba());
-                                      pages.u8(quint8(line.Position));
-                                      pages.f64(line.Weight);
-                                  },
-                                  [&](const TDrawnImage &image) {
-                                      pages.u32(kNoColour);
-                                      pages.u32(imageOf(image.Picture));
-                                      pages.u8(quint8((image.Stretch ? 1 : 0) | (image.MaintainAspectRatio ? 2 : 0)
-                                                      | (image.Center ? 4 : 0)));
-                                  },
-                                  [&](const TDrawnCheckBox &check) {
-                                      pages.u32(check.Color.rgba());
-                                      pages.u8(quint8((check.Checked ? 1 : 0) | (check.Transparent ? 2 : 0)));
-                                  },
-                                  [&](const TDrawnChart &chart) {
-                                      pages.u32(kNoColour);
-                                      pages.u32(fonts.indexOf(chart.Font));
-                                      pages.f64(chart.Chart.ThresholdA);
-                                      pages.f64(chart.Chart.ThresholdB);
-                                      pages.u32(quint32(chart.Chart.Points.size()));
-                                      for (const TParetoPoint &point : chart.Chart.Points) {
-                                          pages.f64(point.Share);
-                                          pages.f64(point.Cumulative);
-                                          pages.str(point.Class);
-                                      }
-                                  }},
-                       item);
+    // Pages first..last (from 1), each as it is drawn.
+    void encode(int first, int last, const std::function<TPageDrawing(int)> &drawingOf)
+    {
+        Writer &pages = bytes;
+        for (int pageNo = first; pageNo <= last; ++pageNo) {
+            const TPageDrawing page = drawingOf(pageNo);
+            pages.u32(quint32(page.size()));
+            for (const TDrawnItem &item : page) {
+                // the kind is the item's place in TDrawnItem, as the format numbers them
+                pages.u8(quint8(item.index()));
+                const QRectF &box = BoxOf(item);
+                pages.f64(box.left());
+                pages.f64(box.top());
+                pages.f64(box.width());
+                pages.f64(box.height());
+                std::visit(Overloaded{[&](const TDrawnText &text) {
+                                          pages.u32(text.Color.rgba());
+                                          fontAt.push_back(pages.size());
+                                          pages.u32(fonts.indexOf(text.Font));
+                                          pages.u8(quint8(text.Alignment == TAlignment::Left     ? 0
+                                                          : text.Alignment == TAlignment::Center ? 1
+                                                                                                 : 2));
+                                          pages.str(text.Text);
+                                          pages.u8(quint8((text.AutoSize ? 1 : 0) | (text.KeepRightEdge ? 2 : 0)));
+                                          if (text.AutoSize) {
+                                              pages.f64(text.AreaLeft);
+                                              pages.f64(text.AreaWidth);
+                                          }
+                                      },
+                                      [&](const TDrawnLine &line) {
+                                          pages.u32(line.Color.rgba());
+                                          pages.u8(quint8(line.Position));
+                                          pages.f64(line.Weight);
+                                      },
+                                      [&](const TDrawnImage &image) {
+                                          pages.u32(kNoColour);
+                                          imageAt.push_back(pages.size());
+                                          pages.u32(imageOf(image.Picture));
+                                          pages.u8(quint8((image.Stretch ? 1 : 0) | (image.MaintainAspectRatio ? 2 : 0)
+                                                          | (image.Center ? 4 : 0)));
+                                      },
+                                      [&](const TDrawnCheckBox &check) {
+                                          pages.u32(check.Color.rgba());
+                                          pages.u8(quint8((check.Checked ? 1 : 0) | (check.Transparent ? 2 : 0)));
+                                      },
+                                      [&](const TDrawnChart &chart) {
+                                          pages.u32(kNoColour);
+                                          fontAt.push_back(pages.size());
+                                          pages.u32(fonts.indexOf(chart.Font));
+                                          pages.f64(chart.Chart.ThresholdA);
+                                          pages.f64(chart.Chart.ThresholdB);
+                                          pages.u32(quint32(chart.Chart.Points.size()));
+                                          for (const TParetoPoint &point : chart.Chart.Points) {
+                                              pages.f64(point.Share);
+                                              pages.f64(point.Cumulative);
+                                              pages.str(point.Class);
+                                          }
+                                      }},
+                           item);
+            }
+            // the first page tells about how much the rest will take (within what an archive holds)
+            if (pageNo == first && last > first)
+                pages.data().reserve(qsizetype(std::min<qint64>(qint64(pages.size()) * (last - first + 1) * 5 / 4,
+                                                                kMaxArchiveBytes)));
         }
     }
-    writeOutline(pages, outline, 0);
+
+    // Takes the fonts and pictures of pages that follow these, and renumbers them there as they
+    // stand here (the ones met first here keep their numbers, the others come after).
+    void renumber(EncodedPages &later)
+    {
+        std::vector<quint32> fontOf;
+        fontOf.reserve(later.fonts.fonts().size());
+        for (const QFont &font : later.fonts.fonts())
+            fontOf.push_back(fonts.indexOf(font));
+        std::vector<quint32> imageOf;
+        imageOf.reserve(later.images.size());
+        for (size_t i = 0; i < later.images.size(); ++i) {
+            auto it = imageIndex.constFind(later.imageKeys[i]);
+            imageOf.push_back(it != imageIndex.constEnd() ? *it : add(later.imageKeys[i], std::move(later.images[i])));
+        }
+        for (const qsizetype at : later.fontAt)
+            later.bytes.setU32At(at, fontOf[later.bytes.u32At(at)]);
+        for (const qsizetype at : later.imageAt)
+            later.bytes.setU32At(at, imageOf[later.bytes.u32At(at)]);
+    }
+};
+
+// The archive's bytes in parts, in their order: the header and the document's fonts and pictures,
+// the two halves of the pages, and the outline with the checksum. Files are written part after
+// part, without joining them first.
+std::vector<QByteArray> archiveOf(const Heading &heading, int pageCount, const std::function<TPageDrawing(int)> &drawingOf,
+                     const std::vector<TOutlineNode> &outline)
+{
+    // The pages are written as each is drawn, in two halves, the later beside the earlier; the
+    // fonts and pictures they use, kept once however many items use them, are numbered as they
+    // first appear and listed before the pages.
+    EncodedPages earlier, later;
+    const int half = (pageCount + 1) / 2;
+    earlier.bytes.u32(quint32(pageCount));
+    InTwo([&] { earlier.encode(1, half, drawingOf); }, [&] { later.encode(half + 1, pageCount, drawingOf); });
+    earlier.renumber(later);
+    Writer closing;
+    writeOutline(closing, outline, 0);
 
     Writer head;
     head.str(heading.documentName);
@@ -318,39 +392,61 @@ QByteArray archiveOf(const Heading &heading, int pageCount, const std::function<
     head.str(heading.author);
     head.f64(heading.pageSize.width());
     head.f64(heading.pageSize.height());
-    head.u32(quint32(fonts.fonts().size()));
-    for (const QFont &f : fonts.fonts()) {
+    head.u32(quint32(earlier.fonts.fonts().size()));
+    for (const QFont &f : earlier.fonts.fonts()) {
         head.str(f.family());
         head.f64(f.pointSizeF());
         head.u8(quint8((f.bold() ? 1 : 0) | (f.italic() ? 2 : 0) | (f.underline() ? 4 : 0)));
     }
-    head.u32(quint32(images.size()));
-    for (const QByteArray &png : images)
+    head.u32(quint32(earlier.images.size()));
+    for (const QByteArray &png : earlier.images)
         head.bytes(png);
 
-    const qint64 bodySize = qint64(head.data().size()) + pages.data().size();
+    const qint64 bodySize = qint64(head.size()) + earlier.bytes.size() + later.bytes.size() + closing.size();
     if (bodySize > kMaxArchiveBytes - kHeaderSize - kTrailerSize)
         throw EReportError(QStringLiteral("O relatório tem %1 bytes de páginas, mais do que um arquivo de relatório "
                                           "pode guardar (%2 bytes).")
                                .arg(bodySize)
                                .arg(kMaxArchiveBytes - kHeaderSize - kTrailerSize));
-    Writer file;
-    file.data().reserve(kHeaderSize + bodySize + kTrailerSize);
-    file.data().append(kMagic, sizeof kMagic);
-    file.u16(kArchiveVersion);
-    file.u32(quint32(bodySize));
-    file.data().append(head.data());
-    file.data().append(pages.data());
-    file.u32(Crc32(file.data().constData() + kHeaderSize, bodySize));
-    return file.data();
+    Writer start;
+    start.data().reserve(kHeaderSize + head.size());
+    start.data().append(kMagic, sizeof kMagic);
+    start.u16(kArchiveVersion);
+    start.u32(quint32(bodySize));
+    start.data().append(head.data());
+    std::vector<QByteArray> parts{start.data(), earlier.bytes.data(), later.bytes.data(), closing.data()};
+    quint32 crc = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const char *from = parts[i].constData() + (i == 0 ? kHeaderSize : 0);
+        crc = quint32(libdeflate_crc32(crc, from, size_t(parts[i].constData() + parts[i].size() - from)));
+    }
+    Writer &end = closing;
+    end.u32(crc);
+    parts.back() = end.data();
+    return parts;
 }
 
-void save(const QByteArray &bytes, const QString &fileName)
+void save(const std::vector<QByteArray> &parts, const QString &fileName)
 {
     QSaveFile file(fileName);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    bool written = file.open(QIODevice::WriteOnly);
+    for (const QByteArray &part : parts)
+        written = written && file.write(part) == part.size();
+    if (!written || !file.commit())
         FailFile(app::TFileAccess::Write, fileName, file, errno);
+}
+
+QByteArray joined(const std::vector<QByteArray> &parts)
+{
+    qsizetype size = 0;
+    for (const QByteArray &part : parts)
+        size += part.size();
+    QByteArray out;
+    out.reserve(size);
+    for (const QByteArray &part : parts)
+        out += part;
+    return out;
 }
 
 QImage decodeImage(const QByteArray &png)
@@ -527,20 +623,7 @@ std::shared_ptr<TArchivedReport> parseBody(Reader &in)
 
 quint32 Crc32(const char *data, qsizetype size)
 {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xffffffffu;
-    for (qsizetype i = 0; i < size; ++i)
-        crc = table[(crc ^ quint8(data[i])) & 0xff] ^ (crc >> 8);
-    return crc ^ 0xffffffffu;
+    return quint32(libdeflate_crc32(0, data, size_t(size)));
 }
 
 void TArchivedReport::paintPage(int pageNo, QPainter &painter) const
@@ -556,7 +639,9 @@ std::vector<TPageText> TArchivedReport::PageTexts(int pageNo) const
     return TextsOf(Pages[size_t(pageNo - 1)]);
 }
 
-QByteArray ArchiveOf(const TDocument &document)
+namespace {
+
+std::vector<QByteArray> archiveParts(const TDocument &document)
 {
     const TReportDesign &report = document.Design();
     return archiveOf({report.DocumentName, report.Title, report.Author, document.ProducedAt(), document.PageSizeMm()},
@@ -564,15 +649,20 @@ QByteArray ArchiveOf(const TDocument &document)
                      document.Outline());
 }
 
-QByteArray ArchiveOf(const TArchivedReport &archive)
+std::vector<QByteArray> archiveParts(const TArchivedReport &archive)
 {
     return archiveOf({archive.DocumentName, archive.Title, archive.Author, archive.ProducedAt, archive.PageSize},
                      archive.PageCount(), [&archive](int page) { return archive.Pages[size_t(page - 1)]; },
                      archive.OutlineNodes);
 }
 
-void WriteArchive(const TDocument &document, const QString &fileName) { save(ArchiveOf(document), fileName); }
-void WriteArchive(const TArchivedReport &archive, const QString &fileName) { save(ArchiveOf(archive), fileName); }
+} // namespace
+
+QByteArray ArchiveOf(const TDocument &document) { return joined(archiveParts(document)); }
+QByteArray ArchiveOf(const TArchivedReport &archive) { return joined(archiveParts(archive)); }
+
+void WriteArchive(const TDocument &document, const QString &fileName) { save(archiveParts(document), fileName); }
+void WriteArchive(const TArchivedReport &archive, const QString &fileName) { save(archiveParts(archive), fileName); }
 
 namespace {
 

@@ -2,8 +2,13 @@
 
 #include "Layout.h"
 #include "Design.h"
+#include "Parallel.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <iterator>
 #include <optional>
 #include <cmath>
 
@@ -94,12 +99,12 @@ size_t columnOf(const std::vector<TTableColumn> &columns, double left, double wi
     return best;
 }
 
-void joinInto(TTableCell &cell, const TTableCell &more, const QString &separator = QStringLiteral(" "))
+void joinInto(TTableCell &cell, TTableCell &&more, const QString &separator = QStringLiteral(" "))
 {
     if (more.Text.isEmpty())
         return;
     if (cell.Text.isEmpty()) {
-        cell = more;
+        cell = std::move(more);
         return;
     }
     cell.Text += separator + more.Text;
@@ -123,13 +128,66 @@ TTableRowKind kindOf(TBandKind band)
     return TTableRowKind::Detail;
 }
 
+// The rows of pages first..last (from 1), in their order.
+std::vector<TTableRow> rowsOf(const TDocument &document, const std::vector<TTableColumn> &tableColumns, int first, int last)
+{
+    const double printableWidth = document.Design().PrintableWidth();
+    std::vector<TTableRow> rows;
+    for (int pageNo = first; pageNo <= last; ++pageNo) {
+        for (const TPlacedBand &placed : document.Pages()[size_t(pageNo - 1)].Bands) {
+            const TBandKind band = placed.Band->Kind;
+            // the closing page is a page of its own, not rows of the list
+            if (placed.Continued || band == TBandKind::PageFooter || band == TBandKind::ClosingPage
+                || (band == TBandKind::PageHeader && pageNo > 1))
+                continue;
+            for (auto &line : linesOf(piecesOf(document, placed, pageNo, printableWidth))) {
+                if (std::all_of(line.begin(), line.end(), [](const Piece &p) { return p.Cell.IsEmpty(); }))
+                    continue;
+                TTableRow row;
+                row.Kind = kindOf(band);
+                row.Cells.resize(tableColumns.size());
+                std::vector<size_t> columns;
+                columns.reserve(line.size());
+                for (const Piece &p : line)
+                    columns.push_back(columnOf(tableColumns, p.Left, p.Width));
+                std::vector<size_t> distinct = columns;
+                std::sort(distinct.begin(), distinct.end());
+                distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+                const bool byColumns = band != TBandKind::PageHeader
+                                       || (line.size() >= 3 && distinct.size() == line.size());
+                if (byColumns) {
+                    for (size_t i = 0; i < line.size(); ++i)
+                        joinInto(row.Cells[columns[i]], std::move(line[i].Cell));
+                    // a line of headings, not a group's title alone
+                    if ((band == TBandKind::PageHeader || band == TBandKind::GroupHeader) && distinct.size() > 1)
+                        for (size_t c = 0; c < row.Cells.size(); ++c)
+                            row.Cells[c].Alignment = tableColumns[c].Alignment;
+                } else {
+                    // one text, a check box's answer after the words it belongs to
+                    row.Spans = true;
+                    TTableCell &cell = row.Cells[0];
+                    for (Piece &p : line)
+                        if (!p.IsCheckBox)
+                            joinInto(cell, std::move(p.Cell));
+                    for (Piece &p : line)
+                        if (p.IsCheckBox)
+                            joinInto(cell, std::move(p.Cell), QStringLiteral(": "));
+                    cell.Alignment = TAlignment::Left;
+                }
+                rows.push_back(std::move(row));
+            }
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
-TReportTable TableOf(const TDocument &document)
+std::vector<TTableColumn> ColumnsOf(const TDocument &document)
 {
     const TReportDesign &report = document.Design();
     const double printableWidth = report.PrintableWidth();
-    TReportTable table;
+    std::vector<TTableColumn> columns;
     for (const auto &e : report.Detail().Elements()) {
         const TTextElement *text = e->AsText();
         if (!text || !text->Visible)
@@ -139,58 +197,88 @@ TReportTable TableOf(const TDocument &document)
         column.Width = text->Width == kFullWidth ? printableWidth : text->Width;
         column.Alignment = text->Alignment;
         column.Field = text->ShownField();
-        table.Columns.push_back(column);
+        columns.push_back(column);
     }
-    std::stable_sort(table.Columns.begin(), table.Columns.end(),
-                     [](const TTableColumn &a, const TTableColumn &b) { return a.Left < b.Left; });
-    if (table.Columns.empty())
-        table.Columns.push_back(TTableColumn{QString(), 0, printableWidth});
+    std::stable_sort(columns.begin(), columns.end(), [](const TTableColumn &a, const TTableColumn &b) { return a.Left < b.Left; });
+    if (columns.empty())
+        columns.push_back(TTableColumn{QString(), 0, printableWidth});
+    return columns;
+}
 
-    for (int pageNo = 1; pageNo <= document.PageCount(); ++pageNo) {
-        for (const TPlacedBand &placed : document.Pages()[size_t(pageNo - 1)].Bands) {
-            const TBandKind band = placed.Band->Kind;
-            // the closing page is a page of its own, not rows of the list
-            if (placed.Continued || band == TBandKind::PageFooter || band == TBandKind::ClosingPage
-                || (band == TBandKind::PageHeader && pageNo > 1))
-                continue;
-            for (const auto &line : linesOf(piecesOf(document, placed, pageNo, printableWidth))) {
-                if (std::all_of(line.begin(), line.end(), [](const Piece &p) { return p.Cell.IsEmpty(); }))
-                    continue;
-                TTableRow row;
-                row.Kind = kindOf(band);
-                row.Cells.resize(table.Columns.size());
-                std::vector<size_t> columns;
-                for (const Piece &p : line)
-                    columns.push_back(columnOf(table.Columns, p.Left, p.Width));
-                std::vector<size_t> distinct = columns;
-                std::sort(distinct.begin(), distinct.end());
-                distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-                const bool byColumns = band != TBandKind::PageHeader
-                                       || (line.size() >= 3 && distinct.size() == line.size());
-                if (byColumns) {
-                    for (size_t i = 0; i < line.size(); ++i)
-                        joinInto(row.Cells[columns[i]], line[i].Cell);
-                    // a line of headings, not a group's title alone
-                    if ((band == TBandKind::PageHeader || band == TBandKind::GroupHeader) && distinct.size() > 1)
-                        for (size_t c = 0; c < row.Cells.size(); ++c)
-                            row.Cells[c].Alignment = table.Columns[c].Alignment;
-                } else {
-                    // one text, a check box's answer after the words it belongs to
-                    row.Spans = true;
-                    TTableCell &cell = row.Cells[0];
-                    for (const Piece &p : line)
-                        if (!p.IsCheckBox)
-                            joinInto(cell, p.Cell);
-                    for (const Piece &p : line)
-                        if (p.IsCheckBox)
-                            joinInto(cell, p.Cell, QStringLiteral(": "));
-                    cell.Alignment = TAlignment::Left;
-                }
-                table.Rows.push_back(std::move(row));
-            }
-        }
-    }
+TReportTable TableOf(const TDocument &document)
+{
+    TReportTable table;
+    table.Columns = ColumnsOf(document);
+    // the pages in two halves, the later beside the earlier, joined in their order
+    const int pages = document.PageCount();
+    const int half = (pages + 1) / 2;
+    std::vector<TTableRow> later;
+    InTwo([&] { table.Rows = rowsOf(document, table.Columns, 1, half); },
+          [&] { later = rowsOf(document, table.Columns, half + 1, pages); });
+    table.Rows.reserve(table.Rows.size() + later.size());
+    std::move(later.begin(), later.end(), std::back_inserter(table.Rows));
     return table;
+}
+
+void TakeRowsOf(const TDocument &document, const std::vector<TTableColumn> &columns,
+                const std::function<void(std::vector<TTableRow> &rows)> &take)
+{
+    constexpr int kPagesPerBatch = 8;
+    struct Batches {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<std::vector<TTableRow>> queue;
+        bool done = false;
+        bool stop = false;
+    } batches;
+    const int pages = document.PageCount();
+    TBackground builder([&] {
+        // however the building ends, the taking is told
+        struct Done {
+            Batches &b;
+            ~Done()
+            {
+                const std::lock_guard lock(b.mutex);
+                b.done = true;
+                b.ready.notify_all();
+            }
+        } done{batches};
+        for (int first = 1; first <= pages; first += kPagesPerBatch) {
+            {
+                const std::lock_guard lock(batches.mutex);
+                if (batches.stop)
+                    return;
+            }
+            std::vector<TTableRow> rows = rowsOf(document, columns, first, std::min(pages, first + kPagesPerBatch - 1));
+            const std::lock_guard lock(batches.mutex);
+            batches.queue.push_back(std::move(rows));
+            batches.ready.notify_one();
+        }
+    });
+    // a taking that fails stops the building before it is waited for
+    struct Stop {
+        Batches &b;
+        ~Stop()
+        {
+            const std::lock_guard lock(b.mutex);
+            b.stop = true;
+        }
+    } stop{batches};
+    if (!builder.Running())
+        builder.Wait(); // built here, taken after
+    for (;;) {
+        std::vector<TTableRow> rows;
+        {
+            std::unique_lock lock(batches.mutex);
+            batches.ready.wait(lock, [&] { return !batches.queue.empty() || batches.done; });
+            if (batches.queue.empty())
+                break;
+            rows = std::move(batches.queue.front());
+            batches.queue.pop_front();
+        }
+        take(rows);
+    }
+    builder.Wait();
 }
 
 } // namespace report

@@ -2,6 +2,7 @@
 
 #include "Layout.h"
 #include "Design.h"
+#include "Parallel.h"
 #include "ReportError.h"
 #include "ReportTable.h"
 
@@ -10,8 +11,10 @@
 #include <QFont>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace report {
@@ -24,25 +27,46 @@ int twips(double mm) { return int(std::lround(mm / 25.4 * 1440.0)); }
 // rest of Unicode as \uN with '?' for readers that do not know it.
 void appendEscaped(QByteArray &out, const QString &text)
 {
+    // written in place: room for the longest escape of every character ("\u-32768?"), the
+    // unused end cut off after
+    constexpr qsizetype kLongest = 9;
+    static constexpr char kHex[] = "0123456789abcdef";
+    const qsizetype at = out.size();
+    if (out.capacity() < at + text.size() * kLongest)
+        out.reserve(std::max(out.capacity() * 2, at + text.size() * kLongest));
+    out.resize(at + text.size() * kLongest);
+    char *const begin = out.data() + at;
+    char *o = begin;
+    auto put = [&o](const char *literal, size_t n) {
+        std::memcpy(o, literal, n);
+        o += n;
+    };
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
-        if (c == u'\\' || c == u'{' || c == u'}') {
-            out += '\\';
-            out += char(c);
+        if (c >= 0x20 && c < 0x7f && c != u'\\' && c != u'{' && c != u'}') {
+            *o++ = char(c);
+        } else if (c == u'\\' || c == u'{' || c == u'}') {
+            *o++ = '\\';
+            *o++ = char(c);
         } else if (c == u'\n') {
-            out += "\\line ";
+            put("\\line ", 6);
         } else if (c == u'\t') {
-            out += "\\tab ";
+            put("\\tab ", 5);
         } else if (c < 0x20 || c == 0x7f) {
             continue;
         } else if (c < 0x80) {
-            out += char(c);
+            *o++ = char(c);
         } else if (c >= 0xa0 && c <= 0xff) {
-            out += "\\'" + QByteArray::number(int(c), 16).rightJustified(2, '0');
+            put("\\'", 2);
+            *o++ = kHex[c >> 4];
+            *o++ = kHex[c & 0xf];
         } else {
-            out += "\\u" + QByteArray::number(int(qint16(c))) + '?';
+            put("\\u", 2);
+            o = std::to_chars(o, o + 6, int(qint16(c))).ptr;
+            *o++ = '?';
         }
     }
+    out.resize(at + (o - begin));
 }
 
 QByteArray escaped(const QString &text)
@@ -192,7 +216,10 @@ std::vector<int> rightEdges(const TReportTable &table, const TRtfSettings &setti
 
 } // namespace
 
-QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
+namespace {
+
+// The RTF in two parts, in their order, written to a file one after the other without joining.
+std::array<QByteArray, 2> rtfParts(const TDocument &document, const TRtfSettings &settings)
 {
     const TReportDesign &report = document.Design();
     const TReportTable table = TableOf(document);
@@ -214,50 +241,68 @@ QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
     const std::vector<int> edges = rightEdges(table, settings, report.PrintableWidth());
 
     // the cell boundaries of a row, the same for every row that does not run across
-    out.reserve(out.size() + qsizetype(table.Rows.size()) * qsizetype(64 + 80 * columns.size()));
     QByteArray boundaries;
     for (size_t c = 0; c < columns.size(); ++c) {
         boundaries += "\\cellx";
         appendNumber(boundaries, edges[c]);
     }
-    for (const TTableRow &row : table.Rows) {
-        if (row.Spans) {
-            out += "\\pard\\plain\\ql";
-            appendStyled(out, row.Cells[0], halfPoints);
-            out += "\\par\n";
-            continue;
-        }
-        const bool across = runsAcross(row) && columns.size() > 1;
-        out += "\\trowd\\trgaph57\\trleft0";
-        if (across) {
-            for (size_t c = 0; c < columns.size(); ++c) {
-                out += c == 0 ? "\\clmgf" : "\\clmrg";
-                out += "\\cellx";
-                appendNumber(out, edges[c]);
+    auto appendRows = [&](QByteArray &out, size_t first, size_t end) {
+        out.reserve(out.size() + qsizetype(end - first) * qsizetype(64 + 80 * columns.size()));
+        for (size_t r = first; r < end; ++r) {
+            const TTableRow &row = table.Rows[r];
+            if (row.Spans) {
+                out += "\\pard\\plain\\ql";
+                appendStyled(out, row.Cells[0], halfPoints);
+                out += "\\par\n";
+                continue;
             }
-        } else {
-            out += boundaries;
+            const bool across = runsAcross(row) && columns.size() > 1;
+            out += "\\trowd\\trgaph57\\trleft0";
+            if (across) {
+                for (size_t c = 0; c < columns.size(); ++c) {
+                    out += c == 0 ? "\\clmgf" : "\\clmrg";
+                    out += "\\cellx";
+                    appendNumber(out, edges[c]);
+                }
+            } else {
+                out += boundaries;
+            }
+            out += '\n';
+            // a heading across the table starts at its left, wherever it stood in the report
+            for (const TTableCell &cell : row.Cells) {
+                out += "\\pard\\plain\\intbl";
+                out += alignment(across ? TAlignment::Left : cell.Alignment);
+                appendStyled(out, cell, halfPoints);
+                out += "\\cell\n";
+            }
+            out += "\\row\n";
         }
-        out += '\n';
-        // a heading across the table starts at its left, wherever it stood in the report
-        for (const TTableCell &cell : row.Cells) {
-            out += "\\pard\\plain\\intbl";
-            out += alignment(across ? TAlignment::Left : cell.Alignment);
-            appendStyled(out, cell, halfPoints);
-            out += "\\cell\n";
-        }
-        out += "\\row\n";
-    }
-    out += "\\pard\\plain\\par\n}\n";
-    return out;
+    };
+    // the rows in two halves, the later beside the earlier, joined in their order
+    const size_t rows = table.Rows.size();
+    QByteArray later;
+    InTwo([&] { appendRows(out, 0, rows / 2); }, [&] { appendRows(later, rows / 2, rows); });
+    later += "\\pard\\plain\\par\n}\n";
+    return {out, later};
+}
+
+} // namespace
+
+QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
+{
+    std::array<QByteArray, 2> parts = rtfParts(document, settings);
+    parts[0].reserve(parts[0].size() + parts[1].size());
+    parts[0] += parts[1];
+    return parts[0];
 }
 
 void WriteRtf(const TDocument &document, const QString &fileName, const TRtfSettings &settings)
 {
-    const QByteArray rtf = RtfOf(document, settings);
+    const std::array<QByteArray, 2> rtf = rtfParts(document, settings);
     QSaveFile file(fileName);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf[0]) != rtf[0].size() || file.write(rtf[1]) != rtf[1].size()
+        || !file.commit())
         FailFile(app::TFileAccess::Write, fileName, file, errno);
 }
 

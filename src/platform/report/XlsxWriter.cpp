@@ -351,7 +351,7 @@ void writeDataSheet(lxw_workbook *workbook, Formats &formats, const TDataSheet &
 
 void writeXlsx(const TDocument &document, const QString &fileName, const TSpreadsheetSettings &settings)
 {
-    const TReportTable table = TableOf(document);
+    const std::vector<TTableColumn> columns = ColumnsOf(document);
     const QByteArray path = QFile::encodeName(fileName);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go out in order: memory stays flat
@@ -374,60 +374,66 @@ void writeXlsx(const TDocument &document, const QString &fileName, const TSpread
     lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), sheetName.constData());
     if (!sheet)
         throw EReportError(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(fileName));
-    // the lines of the page header that are one text run on over the empty cells beside them
-    ColumnWidths widths(table.Columns.size());
-    for (const TTableRow &row : table.Rows) {
-        if (row.Spans)
-            continue;
-        for (size_t c = 0; c < row.Cells.size(); ++c) {
-            const TTableCell &cell = row.Cells[c];
-            const bool date = cell.Value.typeId() == QMetaType::QDate || cell.Value.typeId() == QMetaType::QDateTime;
-            widths.fit(c, date ? QStringLiteral("00/00/0000") : cell.Text, cell.Bold);
-        }
-    }
-    widths.apply(sheet, fileName);
-
+    // The rows are written as they are built beside the writing, a few pages at a time; the
+    // columns' widths, known once every row is, go in after them.
+    ColumnWidths widths(columns.size());
     Formats formats(workbook.get());
     const lxw_row_t maxRows = 1048576;
-    if (table.Rows.size() > maxRows)
-        throw EReportError(QStringLiteral("O relatório tem linhas demais para uma planilha (%1).").arg(table.Rows.size()));
-    for (size_t r = 0; r < table.Rows.size(); ++r) {
-        const TTableRow &row = table.Rows[r];
-        for (size_t c = 0; c < row.Cells.size(); ++c) {
-            const TTableCell &cell = row.Cells[c];
-            if (cell.IsEmpty())
+    size_t r = 0;
+    TakeRowsOf(document, columns, [&](std::vector<TTableRow> &rows) {
+        for (const TTableRow &row : rows) {
+            // a table too long for a sheet is counted to its end, to say how long
+            if (r++ >= maxRows)
                 continue;
-            const lxw_row_t y = lxw_row_t(r);
-            const lxw_col_t x = lxw_col_t(c);
-            const QVariant &v = cell.Value;
-            double number = 0;
-            if (isNumber(v)) {
-                number = v.toDouble();
-                QString format = formats.numberFormat(cell.DisplayFormat);
-                if (format.isEmpty() && number == std::floor(number) && std::abs(number) < 1e15)
-                    format = QStringLiteral("0");
-                check(worksheet_write_number(sheet, y, x, number, formats.get(cell, format)), fileName);
-            } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
-                const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
-                if (!dt.isValid() || dt.date().year() < 1900) {
-                    check(worksheet_write_string(sheet, y, x, cell.Text.toUtf8().constData(), formats.get(cell, {})), fileName);
-                    continue;
+            // the lines of the page header that are one text run on over the empty cells beside them
+            if (!row.Spans) {
+                for (size_t c = 0; c < row.Cells.size(); ++c) {
+                    const TTableCell &cell = row.Cells[c];
+                    const bool date = cell.Value.typeId() == QMetaType::QDate || cell.Value.typeId() == QMetaType::QDateTime;
+                    widths.fit(c, date ? QStringLiteral("00/00/0000") : cell.Text, cell.Bold);
                 }
-                lxw_datetime when = toExcel(dt);
-                const QString format = dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy")
-                                                                : QStringLiteral("dd/mm/yyyy hh:mm:ss");
-                check(worksheet_write_datetime(sheet, y, x, &when, formats.get(cell, format)), fileName);
-            } else if (row.Kind != TTableRowKind::PageHeader && plainNumber(cell.Text, number)) {
-                check(worksheet_write_number(sheet, y, x, number,
-                                             formats.get(cell, number == std::floor(number) ? QStringLiteral("0") : QString())),
-                      fileName);
-            } else {
-                // a cell holds at most 32767 characters
-                check(worksheet_write_string(sheet, y, x, cell.Text.left(32767).toUtf8().constData(), formats.get(cell, {})),
-                      fileName);
+            }
+            const lxw_row_t y = lxw_row_t(r - 1);
+            for (size_t c = 0; c < row.Cells.size(); ++c) {
+                const TTableCell &cell = row.Cells[c];
+                if (cell.IsEmpty())
+                    continue;
+                const lxw_col_t x = lxw_col_t(c);
+                const QVariant &v = cell.Value;
+                double number = 0;
+                if (isNumber(v)) {
+                    number = v.toDouble();
+                    QString format = formats.numberFormat(cell.DisplayFormat);
+                    if (format.isEmpty() && number == std::floor(number) && std::abs(number) < 1e15)
+                        format = QStringLiteral("0");
+                    check(worksheet_write_number(sheet, y, x, number, formats.get(cell, format)), fileName);
+                } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
+                    const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+                    if (!dt.isValid() || dt.date().year() < 1900) {
+                        check(worksheet_write_string(sheet, y, x, cell.Text.toUtf8().constData(), formats.get(cell, {})),
+                              fileName);
+                        continue;
+                    }
+                    lxw_datetime when = toExcel(dt);
+                    const QString format = dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy")
+                                                                    : QStringLiteral("dd/mm/yyyy hh:mm:ss");
+                    check(worksheet_write_datetime(sheet, y, x, &when, formats.get(cell, format)), fileName);
+                } else if (row.Kind != TTableRowKind::PageHeader && plainNumber(cell.Text, number)) {
+                    check(worksheet_write_number(sheet, y, x, number,
+                                                 formats.get(cell, number == std::floor(number) ? QStringLiteral("0") : QString())),
+                          fileName);
+                } else {
+                    // a cell holds at most 32767 characters
+                    check(worksheet_write_string(sheet, y, x, cell.Text.left(32767).toUtf8().constData(), formats.get(cell, {})),
+                          fileName);
+                }
             }
         }
-    }
+        rows.clear();
+    });
+    if (r > maxRows)
+        throw EReportError(QStringLiteral("O relatório tem linhas demais para uma planilha (%1).").arg(r));
+    widths.apply(sheet, fileName);
     for (const TDataSheet &data : document.DataSheets())
         writeDataSheet(workbook.get(), formats, data, fileName);
     lxw_workbook *done = workbook.release();

@@ -8,6 +8,7 @@
 #include "platform/report/Archive.h"
 #include "platform/report/Drawing.h"
 #include "platform/report/Printing.h"
+#include "platform/report/ReportTable.h"
 #include "platform/report/RtfWriter.h"
 #include "platform/report/Viewer.h"
 #include "platform/report/XlsxWriter.h"
@@ -38,9 +39,14 @@ private slots:
     void richTextHasTablesFontsAndAccents();
     void richTextColumnsOfWordsGiveWay_data();
     void richTextColumnsOfWordsGiveWay();
+    void richTextEscapesEachText_data();
+    void richTextEscapesEachText();
+    void manyPagesKeepTheirOrder_data();
+    void manyPagesKeepTheirOrder();
     void archiveReopensAsDrawn();
     void damagedArchives_data();
     void damagedArchives();
+    void archiveWriterRefusesTextsNoPageHolds_data();
     void archiveWriterRefusesTextsNoPageHolds();
     void archiveKeepsEachTextsFont_data();
     void archiveKeepsEachTextsFont();
@@ -292,6 +298,149 @@ void TestFormats::richTextColumnsOfWordsGiveWay()
         QVERIFY2(left > 89.9, qPrintable(QString::number(left)));
 }
 
+// Each text as RTF's 7 bits write it, whatever its length.
+void TestFormats::richTextEscapesEachText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("escaped");
+    QTest::newRow("plain ASCII") << QStringLiteral("Alfa 12 (x) ~") << QByteArray("Alfa 12 (x) ~");
+    QTest::newRow("braces and backslash") << QStringLiteral("a{b}c\\d") << QByteArray("a\\{b\\}c\\\\d");
+    QTest::newRow("Latin-1 letters") << QStringLiteral("Razão É ü ÿ") << QByteArray("Raz\\'e3o \\'c9 \\'fc \\'ff");
+    QTest::newRow("beyond Latin-1") << QStringLiteral("€ → ✓") << QByteArray("\\u8364? \\u8594? \\u10003?");
+    QTest::newRow("above U+7FFF, as a negative number") << QStringLiteral("\uFFFD\u8000")
+                                                        << QByteArray("\\u-3?\\u-32768?");
+    QTest::newRow("a character of two UTF-16 units") << QStringLiteral("x\U0001F600y")
+                                                     << QByteArray("x\\u-10179?\\u-8704?y");
+    QTest::newRow("C1 controls and the no-break space") << QStringLiteral("\u0080\u009F\u00A0")
+                                                        << QByteArray("\\u128?\\u159?\\'a0");
+    QTest::newRow("line break and tab") << QStringLiteral("a\nb\tc") << QByteArray("a\\line b\\tab c");
+    QTest::newRow("other controls left out") << QStringLiteral("a\x01" "b\x7f" "c\rd") << QByteArray("abcd");
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("3,000 characters, each of the longest escape")
+        << QString(3000, QChar(0x8000)) << QByteArray("\\u-32768?").repeated(3000);
+    QTest::newRow("3,000 Latin-1 letters after ASCII")
+        << QStringLiteral("x").repeated(3000) + QStringLiteral("é").repeated(3000)
+        << QByteArray("x").repeated(3000) + QByteArray("\\'e9").repeated(3000);
+}
+
+void TestFormats::richTextEscapesEachText()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, escaped);
+    m_rows->Rows[0][2] = text; // the first row's name
+    m_rows->Rows[5][2] = text + QStringLiteral("{"); // and the last's, written beside it
+    const QByteArray rtf = RtfOf(*m_report->Produce(), TRtfSettings{});
+    for (char c : rtf)
+        QVERIFY2(uchar(c) < 0x80, "RTF is 7-bit");
+    const QByteArray first = "\\intbl\\ql\\f0\\fs20 " + escaped + "\\cell\n\\pard\\plain\\intbl\\qr\\f0\\fs20 33,33\\cell";
+    QVERIFY2(rtf.contains(first), rtf.left(4000).constData());
+    QVERIFY(rtf.contains("\\intbl\\ql\\f0\\fs20 " + escaped + "\\{\\cell\n\\pard\\plain\\intbl\\qr\\f0\\fs20 40,00\\cell"));
+}
+
+// A report of many pages: its table is built, its RTF written and its archive encoded in two
+// halves of its pages, joined in their order; every output keeps the rows in the report's order,
+// and the archive numbers the fonts and pictures met first on the later pages after the others.
+void TestFormats::manyPagesKeepTheirOrder_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one row, one page") << 1;
+    QTest::newRow("six rows, two pages") << 6;
+    QTest::newRow("25 rows, an odd count of pages") << 25;
+    QTest::newRow("400 rows") << 400;
+}
+
+void TestFormats::manyPagesKeepTheirOrder()
+{
+    QFETCH(int, rows);
+    m_rows->Rows.clear();
+    for (int i = 0; i < rows; ++i)
+        m_rows->Rows.push_back({QString(QChar(u'A' + i / 7)), double(i) / 4, QStringLiteral("Nome %1 ção").arg(i),
+                                qlonglong(1000 + i), QDate(2024, 1, 1).addDays(i)});
+    // on the last page only: a font and a picture no earlier page has
+    auto &closing = m_report->Summary().Add<TLabel>(QStringLiteral("lbClosing"));
+    closing.Caption = QStringLiteral("Encerrado");
+    closing.Left = 30, closing.Width = 30, closing.Height = 4;
+    closing.Font = ArialFont(9, false, true);
+    auto &stamp = m_report->Summary().Add<TImage>(QStringLiteral("imgStamp"));
+    stamp.Left = 70, stamp.Width = 5, stamp.Height = 4;
+    stamp.Picture = QImage(3, 3, QImage::Format_RGB32);
+    stamp.Picture.fill(QColor(20, 160, 40));
+    const std::shared_ptr<const TDocument> document = m_report->Produce();
+    QVERIFY(rows < 25 || document->PageCount() >= 5);
+    QList<int> wanted;
+    for (int i = 0; i < rows; ++i)
+        wanted << 1000 + i;
+
+    const QByteArray rtf = RtfOf(*document, TRtfSettings{});
+    QList<int> codes;
+    for (const QRegularExpressionMatch &m : QRegularExpression(QStringLiteral("\\\\qr\\\\f0\\\\fs20 (1\\d\\d\\d)\\\\cell"))
+                                                 .globalMatch(QString::fromLatin1(rtf)))
+        codes << m.captured(1).toInt();
+    QCOMPARE(codes, wanted);
+    QCOMPARE(rtf.count("\\'e7\\'e3o\\cell"), rows);
+    // the table's rows handed over as they are built: the table's, in its order
+    const TReportTable table = TableOf(*document);
+    QCOMPARE(ColumnsOf(*document).size(), table.Columns.size());
+    size_t taken = 0;
+    TakeRowsOf(*document, table.Columns, [&](std::vector<TTableRow> &batch) {
+        for (const TTableRow &row : batch) {
+            QVERIFY(taken < table.Rows.size());
+            const TTableRow &whole = table.Rows[taken++];
+            QCOMPARE(row.Kind, whole.Kind);
+            QCOMPARE(row.Cells.size(), whole.Cells.size());
+            for (size_t c = 0; c < row.Cells.size(); ++c) {
+                QCOMPARE(row.Cells[c].Text, whole.Cells[c].Text);
+                QCOMPARE(row.Cells[c].Value, whole.Cells[c].Value);
+            }
+        }
+    });
+    QCOMPARE(taken, table.Rows.size());
+    // a taking that fails ends it: its error comes out, and no batch is handed over after it
+    int batches = 0;
+    try {
+        TakeRowsOf(*document, table.Columns, [&](std::vector<TTableRow> &) {
+            if (++batches == 1)
+                throw EReportError(QStringLiteral("Disco cheio"));
+        });
+        QFAIL("a failed taking went unreported");
+    } catch (const EReportError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Disco cheio"));
+    }
+    QCOMPARE(batches, 1);
+    QVERIFY(rtf.endsWith("\\pard\\plain\\par\n}\n"));
+
+    const QString file = m_dir.filePath(QStringLiteral("muitas.xlsx"));
+    WriteXlsx(*document, file, TSpreadsheetSettings{});
+    codes.clear();
+    for (const QString &line : testsupport::ReadXlsx(file))
+        if (line.startsWith(QStringLiteral("row\tn|1")))
+            codes << line.section(u'|', 1, 1).toInt();
+    QCOMPARE(codes, wanted);
+
+    const QByteArray bytes = ArchiveOf(*document);
+    const std::shared_ptr<TArchivedReport> archive = ParseArchive(bytes, QStringLiteral("muitas.raf"));
+    QCOMPARE(archive->PageCount(), document->PageCount());
+    for (int page = 1; page <= document->PageCount(); ++page) {
+        const TPageDrawing drawn = DrawingOf(*document, page);
+        const TPageDrawing &kept = archive->Pages[size_t(page - 1)];
+        QCOMPARE(kept.size(), drawn.size());
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            QCOMPARE(kept[i].index(), drawn[i].index());
+            if (const auto *text = std::get_if<TDrawnText>(&drawn[i])) {
+                const auto &keptText = std::get<TDrawnText>(kept[i]);
+                QCOMPARE(keptText.Text, text->Text);
+                QCOMPARE(keptText.Font.pointSizeF(), text->Font.pointSizeF());
+                QCOMPARE(keptText.Font.bold(), text->Font.bold());
+                QCOMPARE(keptText.Font.italic(), text->Font.italic());
+            } else if (const auto *image = std::get_if<TDrawnImage>(&drawn[i])) {
+                QCOMPARE(std::get<TDrawnImage>(kept[i]).Picture.convertToFormat(QImage::Format_RGB32), image->Picture);
+            }
+        }
+    }
+    // written again from what was read: the same bytes, numbering and all
+    QCOMPARE(ArchiveOf(*archive), bytes);
+}
+
 void TestFormats::archiveReopensAsDrawn()
 {
     m_report->Title = QStringLiteral("Lista de teste");
@@ -519,21 +668,35 @@ void TestFormats::archiveKeepsEachTextsFont()
     }
 }
 
+void TestFormats::archiveWriterRefusesTextsNoPageHolds_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::newRow("on the only page") << 1;
+    QTest::newRow("on the last of five pages, written beside the first") << 5;
+}
+
 void TestFormats::archiveWriterRefusesTextsNoPageHolds()
 {
+    QFETCH(int, pages);
     TArchivedReport archive;
     TDrawnText item;
     item.Box = QRectF(10, 10, 50, 5);
-    item.Text = QString(kMaxArchiveText + 1, u'x');
-    archive.Pages.push_back({item});
+    item.Text = QStringLiteral("Alfa");
+    archive.Pages.resize(size_t(pages), TPageDrawing{item});
+    TDrawnText &longest = std::get<TDrawnText>(archive.Pages.back()[0]);
+    longest.Text = QString(kMaxArchiveText + 1, u'x');
     try {
         ArchiveOf(archive);
         QFAIL("an archive no reader would open was written");
     } catch (const EReportError &e) {
         QVERIFY2(e.Message().contains(QStringLiteral("maior do que cabe numa página")), qPrintable(e.Message()));
     }
-    std::get<TDrawnText>(archive.Pages[0][0]).Text.chop(1);
-    QCOMPARE(std::get<TDrawnText>(ParseArchive(ArchiveOf(archive), QStringLiteral("x.raf"))->Pages[0][0]).Text.size(),
+    // and no file is left behind
+    const QString file = m_dir.filePath(QStringLiteral("recusado.raf"));
+    QVERIFY_THROWS_EXCEPTION(EReportError, WriteArchive(archive, file));
+    QVERIFY(!QFile::exists(file));
+    longest.Text.chop(1);
+    QCOMPARE(std::get<TDrawnText>(ParseArchive(ArchiveOf(archive), QStringLiteral("x.raf"))->Pages.back()[0]).Text.size(),
              kMaxArchiveText);
 }
 
