@@ -380,7 +380,11 @@ QPainterPath clipInPage(const QPaintEngineState &state, const QTransform &transf
 
 } // namespace
 
-TPdfEngine::TPdfEngine(QSizeF pageSizePt) : QPaintEngine(kDrawnFeatures), m_page(pageSizePt) {}
+TPdfEngine::TPdfEngine(QSizeF pageSizePt, bool apart) : QPaintEngine(kDrawnFeatures), m_page(pageSizePt), m_apart(apart)
+{
+    if (m_apart)
+        NewPage();
+}
 
 TSubsetCache::File TSubsetCache::Get(const QByteArray &key, const std::function<File()> &build)
 {
@@ -498,17 +502,70 @@ void TPdfEngine::finishPage()
     m_pageOpen = false;
     if (m_beforeClip)
         m_content += "Q\n";
+    if (m_apart) {
+        m_apartPages.push_back({std::exchange(m_content, QByteArray()), std::exchange(m_marks, {})});
+        return;
+    }
+    submitPage(std::exchange(m_content, QByteArray()));
+}
+
+void TPdfEngine::submitPage(QByteArray content)
+{
     writePendingPage();
-    const int content = reserve();
+    const int contentObject = reserve();
     const int page = reserve();
     m_pages.push_back(page);
     if (!m_pageCompressor)
         m_pageCompressor = newCompressor();
-    m_pending = PendingPage{content, page,
-                            std::async(std::launch::async, [data = std::exchange(m_content, QByteArray()),
-                                                            compressor = m_pageCompressor.get()] {
+    m_pending = PendingPage{contentObject, page,
+                            std::async(std::launch::async, [data = std::move(content), compressor = m_pageCompressor.get()] {
                                 return deflateWith(compressor, data);
                             })};
+}
+
+void TPdfEngine::TakePages(TPdfEngine &apart)
+{
+    apart.finishPage();
+    finishPage();
+    // The fonts apart as they are here, made in the order the pages first asked for them.
+    std::vector<Font *> fonts(apart.m_fontOrder.size(), nullptr);
+    for (const ApartPage &page : apart.m_apartPages) {
+        QByteArray content;
+        content.reserve(page.content.size() + 8 * qsizetype(page.marks.size()));
+        qsizetype done = 0;
+        for (const Mark &mark : page.marks) {
+            content.append(page.content.constData() + done, mark.at - done);
+            done = mark.at;
+            switch (mark.kind) {
+            case Mark::FontMade:
+                fonts[mark.index] = &fontOfRaw(apart.m_fontOrder[mark.index]->raw);
+                break;
+            case Mark::FontUsed:
+                content += fonts[mark.index]->selector;
+                break;
+            case Mark::Alpha:
+                content += '/' + alphaState(apart.m_apartAlphas[mark.index]);
+                break;
+            case Mark::Image:
+                content += '/' + imageObject(apart.m_apartImages[mark.index]);
+                break;
+            }
+        }
+        content.append(page.content.constData() + done, page.content.size() - done);
+        submitPage(std::move(content));
+    }
+    // The glyphs drawn there follow the ones drawn here, as their pages do.
+    for (const auto &font : apart.m_fontOrder) {
+        Font &mine = *fonts[font->order];
+        for (size_t glyph = 0; glyph < font->drawn.size() && glyph < mine.drawn.size(); ++glyph)
+            if (font->drawn[glyph] && !mine.drawn[glyph]) {
+                mine.drawn[glyph] = font->drawn[glyph];
+                mine.anyDrawn = true;
+            }
+    }
+    apart.m_apartPages.clear();
+    apart.m_apartAlphas.clear();
+    apart.m_apartImages.clear();
 }
 
 void TPdfEngine::writePendingPage()
@@ -543,7 +600,10 @@ void TPdfEngine::Close()
         resources += " /" + font->resource.toLatin1() + ' ' + QByteArray::number(object) + " 0 R";
     }
     resources += " >> /XObject <<";
-    for (const auto &image : std::as_const(m_images))
+    // (in the order drawn, whatever the order of the pictures' keys)
+    std::vector<std::pair<QByteArray, int>> images(m_images.cbegin(), m_images.cend());
+    std::sort(images.begin(), images.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+    for (const auto &image : images)
         resources += " /" + image.first + ' ' + QByteArray::number(image.second) + " 0 R";
     resources += " >>";
     if (!m_alphaStates.empty()) {
@@ -796,6 +856,9 @@ TPdfEngine::Font &TPdfEngine::fontOfRaw(const QRawFont &raw)
     f->bold = raw.weight() >= QFont::DemiBold;
     f->italic = raw.style() != QFont::StyleNormal;
     f->resource = QStringLiteral("F%1").arg(m_fontOrder.size() + 1);
+    f->order = m_fontOrder.size();
+    if (m_apart)
+        mark(Mark::FontMade, f->order);
     f->selector = "/" + f->resource.toLatin1() + ' ';
     const QByteArray maxp = f->raw.fontTable("maxp");
     f->drawn.assign(maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 1, 0);
@@ -877,7 +940,7 @@ void TPdfEngine::drawShaped(const QPointF &baseline, const QString &text, const 
     for (const Placed &g : shaped.glyphs) {
         if (g.font != current) {
             m_content += ' ';
-            m_content += g.font->selector;
+            appendSelector(*g.font);
             appendNumber(m_content, font.pointSizeF());
             m_content.append(" Tf", 3);
             current = g.font;
@@ -940,10 +1003,30 @@ void TPdfEngine::setAlpha(double stroke, double fill)
     if (alpha == m_state.alpha)
         return;
     m_state.alpha = alpha;
+    if (m_apart) {
+        m_apartAlphas.push_back(alpha);
+        mark(Mark::Alpha, m_apartAlphas.size() - 1);
+        m_content += " gs\n";
+        return;
+    }
+    m_content += '/' + alphaState(alpha) + " gs\n";
+}
+
+// The name of the graphics state of a stroke and fill alpha, in the order first used.
+QByteArray TPdfEngine::alphaState(std::pair<int, int> alpha)
+{
     auto it = m_alphaStates.find(alpha);
     if (it == m_alphaStates.end())
         it = m_alphaStates.emplace(alpha, "GA" + QByteArray::number(qsizetype(m_alphaStates.size() + 1))).first;
-    m_content += '/' + it->second + " gs\n";
+    return it->second;
+}
+
+void TPdfEngine::appendSelector(const Font &font)
+{
+    if (m_apart)
+        mark(Mark::FontUsed, font.order);
+    else
+        m_content += font.selector;
 }
 
 // The painter's clip, written before what it clips: a clip can only be taken back by leaving
@@ -1013,7 +1096,7 @@ void TPdfEngine::drawText(const QPointF &baseline, const QString &text, const QF
             if (current)
                 m_content.append(") Tj", 4);
             m_content += ' ';
-            m_content += f.selector;
+            appendSelector(f);
             appendNumber(m_content, font.pointSizeF());
             m_content.append(" Tf (", 5);
             current = &f;
@@ -1029,7 +1112,7 @@ void TPdfEngine::drawText(const QPointF &baseline, const QString &text, const QF
 bool TPdfEngine::begin(QPaintDevice *)
 {
     setActive(true);
-    return m_file.isOpen();
+    return m_apart || m_file.isOpen();
 }
 
 bool TPdfEngine::end()
@@ -1240,10 +1323,17 @@ void TPdfEngine::drawImage(const QRectF &r, const QImage &image, const QRectF &s
     const QImage part = sr.toRect() == image.rect() ? image : image.copy(sr.toRect());
     writeClip();
     setAlpha(kKeep, 1.0);
-    const QByteArray name = imageObject(part);
+    const QByteArray name = m_apart ? QByteArray() : imageObject(part);
     const QTransform place = QTransform(r.width(), 0, 0, -r.height(), r.left(), r.bottom()) * m_transform;
     m_content += "q " + num(place.m11()) + ' ' + num(place.m12()) + ' ' + num(place.m21()) + ' ' + num(place.m22()) +
-                 ' ' + num(place.dx()) + ' ' + num(place.dy()) + " cm /" + name + " Do Q\n";
+                 ' ' + num(place.dx()) + ' ' + num(place.dy()) + " cm ";
+    if (m_apart) {
+        m_apartImages.push_back(part);
+        mark(Mark::Image, m_apartImages.size() - 1);
+    } else {
+        m_content += '/' + name;
+    }
+    m_content += " Do Q\n";
 }
 
 void TPdfEngine::drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr)
@@ -1297,7 +1387,18 @@ TPdfDevice::TPdfDevice(QSizeF pageSizeMm)
 {
 }
 
+TPdfDevice::TPdfDevice(QSizeF pageSizePt, Apart) : m_size(pageSizePt), m_engine(std::make_unique<TPdfEngine>(m_size, true))
+{
+}
+
 TPdfDevice::~TPdfDevice() = default;
+
+std::unique_ptr<TPdfDevice> TPdfDevice::PagesApart() const
+{
+    return std::unique_ptr<TPdfDevice>(new TPdfDevice(m_size, Apart{}));
+}
+
+void TPdfDevice::TakePages(TPdfDevice &apart) { m_engine->TakePages(*apart.m_engine); }
 
 void TPdfDevice::Open(const QString &fileName, const QString &title) { m_engine->Open(fileName, title); }
 void TPdfDevice::SetAuthor(const QString &author) { m_engine->SetAuthor(author); }

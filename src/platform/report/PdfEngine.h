@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFont>
 #include <QHash>
+#include <QImage>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPen>
@@ -55,13 +56,20 @@ private:
 
 class TPdfEngine : public QPaintEngine {
 public:
-    explicit TPdfEngine(QSizeF pageSizePt);
+    // `apart`: an engine that keeps its pages in memory for another one to take (TakePages),
+    // so that pages can be painted on a thread of their own; it writes no file.
+    explicit TPdfEngine(QSizeF pageSizePt, bool apart = false);
     ~TPdfEngine() override;
 
     void Open(const QString &fileName, const QString &title);
     void SetAuthor(const QString &author) { m_author = author; }
     void SetOutline(std::vector<TOutlineNode> outline) { m_outline = std::move(outline); }
     void NewPage();
+    // Ends the current page and adds the pages painted apart after it, written exactly as if
+    // they had been painted here: fonts, pictures and see-through states are named and
+    // numbered in the order the pages use them, glyphs drawn only there join the subsets.
+    // The engine apart is left without pages.
+    void TakePages(TPdfEngine &apart);
     void Close();
 
     // A text is drawn as one line at its baseline, no kerning, so that TextWidth measures
@@ -111,6 +119,7 @@ private:
         bool italic = false;
         std::vector<char32_t> drawn; // by glyph: the character it was drawn for, 0 when not drawn
         bool anyDrawn = false;
+        size_t order = 0; // in m_fontOrder
     };
     // Where a character is drawn from: its font (the chosen one or the fallback), its glyph and
     // its advance in thousandths of the em.
@@ -149,6 +158,21 @@ private:
     Shaped shape(const QFont &font, const QString &text);
     void drawShaped(const QPointF &baseline, const QString &text, const QFont &font);
     void markDrawn(Font &font, quint32 glyph, char32_t c);
+    void appendSelector(const Font &font);
+    // A page painted apart holds no names of fonts, pictures or see-through states, which
+    // follow from the order in which the whole document uses them: it holds where each goes
+    // (and where a font was first asked for), filled in by the engine that takes the page.
+    struct Mark {
+        enum Kind { FontMade, FontUsed, Alpha, Image } kind;
+        qsizetype at = 0; // in the page's content
+        size_t index = 0; // a font's order, or an entry of m_apartAlphas or m_apartImages
+    };
+    struct ApartPage {
+        QByteArray content;
+        std::vector<Mark> marks;
+    };
+    void mark(Mark::Kind kind, size_t index) { m_marks.push_back({kind, m_content.size(), index}); }
+    void submitPage(QByteArray content);
     int reserve();
     void beginObject(int object);
     void write(const QByteArray &bytes);
@@ -161,12 +185,18 @@ private:
     void setStroke(const QPen &pen);
     void setFill(const QColor &color);
     void setAlpha(double stroke, double fill);
+    QByteArray alphaState(std::pair<int, int> alpha);
     void writeClip();
     void appendTextMatrix(const QPointF &at);
     void pathOps(const QPainterPath &path, const QTransform &transform);
     QByteArray imageObject(const QImage &image);
 
     QSizeF m_page;
+    const bool m_apart;
+    std::vector<ApartPage> m_apartPages;
+    std::vector<Mark> m_marks; // of the page being painted apart
+    std::vector<std::pair<int, int>> m_apartAlphas;
+    std::vector<QImage> m_apartImages;
     QFile m_file;
     qint64 m_written = 0;
     bool m_failed = false;
@@ -184,8 +214,10 @@ private:
         int page = 0;
         std::future<QByteArray> compressed;
     };
-    std::optional<PendingPage> m_pending;
+    // (The compressor before the page: a page given up with the document, its compression
+    // still under way, is waited for before the compressor goes.)
     Compressor m_pageCompressor{nullptr, nullptr};
+    std::optional<PendingPage> m_pending;
     QHash<QString, Font *> m_fonts; // by family and style as asked for
     std::vector<std::unique_ptr<Face>> m_faces; // a report has few: looked through in turn
     std::vector<std::unique_ptr<Font>> m_fontOrder; // one per face, as created: a stable order
