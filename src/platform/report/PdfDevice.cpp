@@ -34,7 +34,8 @@ constexpr double kKeep = -1;
 const QString kFallbackFamily = QStringLiteral("DejaVu Sans");
 
 // A string of glyph numbers for Identity-H: two bytes each, as a literal string.
-void appendGlyph(QByteArray &out, quint32 glyph)
+template <class Out>
+void appendGlyph(Out &out, quint32 glyph)
 {
     char bytes[4];
     int n = 0;
@@ -116,7 +117,8 @@ QByteArray toUnicodeMap(const std::vector<char32_t> &drawn)
 }
 
 // Numbers with at most three decimals, without the cost of a general formatter.
-void appendNumber(QByteArray &out, double value)
+template <class Out>
+void appendNumber(Out &out, double value)
 {
     const long long scaled = std::llround(value * 1000.0);
     unsigned long long magnitude = scaled < 0 ? 0ULL - static_cast<unsigned long long>(scaled) : static_cast<unsigned long long>(scaled);
@@ -484,7 +486,6 @@ void TPdfEngine::NewPage()
 {
     finishPage();
     m_content.clear();
-    m_content.reserve(64 * 1024);
     // Top-down coordinates, as the painter has them.
     m_content += "1 0 0 -1 0 " + num(m_page.height()) + " cm\n";
     m_state = Written{Qt::black, {}, {}, {1000, 1000}};
@@ -503,10 +504,10 @@ void TPdfEngine::finishPage()
     if (m_beforeClip)
         m_content += "Q\n";
     if (m_apart) {
-        m_apartPages.push_back({std::exchange(m_content, QByteArray()), std::exchange(m_marks, {})});
+        m_apartPages.push_back({m_content.Take(), std::exchange(m_marks, {})});
         return;
     }
-    submitPage(std::exchange(m_content, QByteArray()));
+    submitPage(m_content.Take());
 }
 
 void TPdfEngine::submitPage(QByteArray content)
@@ -515,12 +516,45 @@ void TPdfEngine::submitPage(QByteArray content)
     const int contentObject = reserve();
     const int page = reserve();
     m_pages.push_back(page);
-    if (!m_pageCompressor)
-        m_pageCompressor = newCompressor();
-    m_pending = PendingPage{contentObject, page,
-                            std::async(std::launch::async, [data = std::move(content), compressor = m_pageCompressor.get()] {
-                                return deflateWith(compressor, data);
-                            })};
+    if (!m_compressor)
+        m_compressor.emplace();
+    m_compressor->Start(std::move(content));
+    m_pending = PendingPage{contentObject, page};
+}
+
+TPageCompressor::TPageCompressor()
+{
+    m_thread = std::jthread([this](std::stop_token stop) {
+        const TPdfEngine::Compressor compressor = newCompressor();
+        std::unique_lock lock(m_mutex);
+        while (m_changed.wait(lock, stop, [this] { return m_content.has_value(); })) {
+            const QByteArray content = std::move(*m_content);
+            m_content.reset();
+            lock.unlock();
+            QByteArray compressed = deflateWith(compressor.get(), content);
+            lock.lock();
+            m_compressed = std::move(compressed);
+            m_changed.notify_all();
+        }
+    });
+}
+
+TPageCompressor::~TPageCompressor() = default;
+
+void TPageCompressor::Start(QByteArray content)
+{
+    std::lock_guard lock(m_mutex);
+    m_content = std::move(content);
+    m_changed.notify_all();
+}
+
+QByteArray TPageCompressor::Finish()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_compressed.has_value(); });
+    QByteArray out = std::move(*m_compressed);
+    m_compressed.reset();
+    return out;
 }
 
 void TPdfEngine::TakePages(TPdfEngine &apart)
@@ -529,6 +563,7 @@ void TPdfEngine::TakePages(TPdfEngine &apart)
     finishPage();
     // The fonts apart as they are here, made in the order the pages first asked for them.
     std::vector<Font *> fonts(apart.m_fontOrder.size(), nullptr);
+    bool here = false;
     for (const ApartPage &page : apart.m_apartPages) {
         QByteArray content;
         content.reserve(page.content.size() + 8 * qsizetype(page.marks.size()));
@@ -552,7 +587,19 @@ void TPdfEngine::TakePages(TPdfEngine &apart)
             }
         }
         content.append(page.content.constData() + done, page.content.size() - done);
-        submitPage(std::move(content));
+        // Every other page is compressed here while the second thread compresses the one
+        // before it.
+        here = !here && m_pending;
+        if (!here) {
+            submitPage(std::move(content));
+            continue;
+        }
+        const QByteArray compressed = deflate(content);
+        writePendingPage();
+        const int contentObject = reserve();
+        const int pageObject = reserve();
+        m_pages.push_back(pageObject);
+        writePage(contentObject, pageObject, compressed);
     }
     // The glyphs drawn there follow the ones drawn here, as their pages do.
     for (const auto &font : apart.m_fontOrder) {
@@ -572,16 +619,20 @@ void TPdfEngine::writePendingPage()
 {
     if (!m_pending)
         return;
-    PendingPage pending = std::move(*m_pending);
+    const PendingPage pending = *m_pending;
     m_pending.reset();
-    const QByteArray body = pending.compressed.get();
-    if (body.isEmpty())
+    writePage(pending.content, pending.page, m_compressor->Finish());
+}
+
+void TPdfEngine::writePage(int content, int page, const QByteArray &compressed)
+{
+    if (compressed.isEmpty())
         throw std::bad_alloc();
-    writeStreamBody(pending.content, QByteArray(), body, true);
-    beginObject(pending.page);
+    writeStreamBody(content, QByteArray(), compressed, true);
+    beginObject(page);
     write("<< /Type /Page /Parent " + QByteArray::number(m_pagesObject) + " 0 R /MediaBox [0 0 " +
           num(m_page.width()) + ' ' + num(m_page.height()) + "] /Resources " +
-          QByteArray::number(m_resourcesObject) + " 0 R /Contents " + QByteArray::number(pending.content) +
+          QByteArray::number(m_resourcesObject) + " 0 R /Contents " + QByteArray::number(content) +
           " 0 R >>\nendobj\n");
 }
 

@@ -16,14 +16,18 @@
 #include <QRawFont>
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <functional>
-#include <future>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 class QPainter;
@@ -52,6 +56,79 @@ private:
     mutable std::mutex m_mutex;
     QHash<QByteArray, File> m_files;
     std::deque<QByteArray> m_order;
+};
+
+// A page's drawing operations as they are written: appended in place, without the checks
+// of an array that may be shared.
+class TPageContent {
+public:
+    void append(const char *bytes, qsizetype n)
+    {
+        if (m_size + n > m_capacity)
+            grow(n);
+        std::memcpy(m_data.get() + m_size, bytes, size_t(n));
+        m_size += n;
+    }
+    TPageContent &operator+=(char c)
+    {
+        append(&c, 1);
+        return *this;
+    }
+    TPageContent &operator+=(const char *text)
+    {
+        append(text, qsizetype(std::strlen(text)));
+        return *this;
+    }
+    TPageContent &operator+=(const QByteArray &bytes)
+    {
+        append(bytes.constData(), bytes.size());
+        return *this;
+    }
+    qsizetype size() const { return m_size; }
+    void clear() { m_size = 0; }
+    // What was written, the content left empty.
+    QByteArray Take()
+    {
+        QByteArray out(m_data.get(), m_size);
+        m_size = 0;
+        return out;
+    }
+
+private:
+    void grow(qsizetype n)
+    {
+        const qsizetype capacity = std::max(m_size + n, std::max<qsizetype>(64 * 1024, m_capacity * 2));
+        std::unique_ptr<char[]> data(new char[size_t(capacity)]);
+        if (m_size)
+            std::memcpy(data.get(), m_data.get(), size_t(m_size));
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_data;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
+// A thread that compresses one page's content at a time (with a compressor of its own) while
+// the next page is drawn. Nothing is thrown across: an empty result means memory ran out.
+class TPageCompressor {
+public:
+    TPageCompressor();
+    ~TPageCompressor();
+    TPageCompressor(const TPageCompressor &) = delete;
+    TPageCompressor &operator=(const TPageCompressor &) = delete;
+    // Hands over a page's content; the one before must have been finished.
+    void Start(QByteArray content);
+    // The zlib stream of the content handed over, once it is ready.
+    QByteArray Finish();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    std::optional<QByteArray> m_content;
+    std::optional<QByteArray> m_compressed;
+    std::jthread m_thread; // (last: stopped and joined first)
 };
 
 class TPdfEngine : public QPaintEngine {
@@ -180,6 +257,7 @@ private:
     void writeStreamBody(int object, const QByteArray &dictionary, const QByteArray &body, bool compress);
     void finishPage();
     void writePendingPage();
+    void writePage(int content, int page, const QByteArray &compressed);
     void writeFont(const Font &font, int object);
     int writeOutline(const std::vector<TOutlineNode> &nodes, int parent, int &count);
     void setStroke(const QPen &pen);
@@ -205,18 +283,15 @@ private:
     std::vector<int> m_pages;
     int m_pagesObject = 0;
     int m_resourcesObject = 0;
-    QByteArray m_content;
+    TPageContent m_content;
     bool m_pageOpen = false;
-    // The last finished page, its content being compressed on a second thread (with a
-    // compressor of its own); written before any other object.
+    // The last finished page, its content being compressed on a second thread; written
+    // before any other object.
     struct PendingPage {
         int content = 0;
         int page = 0;
-        std::future<QByteArray> compressed;
     };
-    // (The compressor before the page: a page given up with the document, its compression
-    // still under way, is waited for before the compressor goes.)
-    Compressor m_pageCompressor{nullptr, nullptr};
+    std::optional<TPageCompressor> m_compressor;
     std::optional<PendingPage> m_pending;
     QHash<QString, Font *> m_fonts; // by family and style as asked for
     std::vector<std::unique_ptr<Face>> m_faces; // a report has few: looked through in turn
