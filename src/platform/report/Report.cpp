@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <exception>
+#include <functional>
 #include <semaphore>
 #include <stop_token>
 #include <thread>
@@ -67,14 +68,17 @@ void TReport::ProduceToScreen()
 namespace {
 
 // Paints the pages from `first` to `last` on the device, each but the first on a new page;
-// stops early when asked to.
-void paintPages(const TPageSource &pages, TPdfDevice &device, int first, int last, const std::stop_token &stop = {})
+// stops early when asked to. `afterFirst` runs once the first page is painted.
+void paintPages(const TPageSource &pages, TPdfDevice &device, int first, int last, const std::stop_token &stop = {},
+                const std::function<void()> &afterFirst = {})
 {
     QPainter painter(&device);
     for (int page = first; page <= last && !stop.stop_requested(); ++page) {
         if (page > first)
             device.NewPage();
         pages.paintPage(page, painter);
+        if (page == first && afterFirst)
+            afterFirst();
     }
 }
 
@@ -140,12 +144,14 @@ void WritePdf(const TPageSource &pages, const QString &fileName, const QString &
     device.SetAuthor(author);
     device.SetOutline(pages.Outline());
     // The later half of the pages is painted on a second thread while this one paints the
-    // first half; the file is the same as when painted here in one go.
+    // first half; the file is the same as when painted here in one go. The thread starts
+    // after the first page, whose fonts are then loaded: the font database is filled here.
     const int count = pages.PageCount();
     const int mine = (count + 1) / 2;
-    if (mine < count)
-        apart.Start(device, pages, mine + 1, count);
-    paintPages(pages, device, 1, mine);
+    paintPages(pages, device, 1, mine, {}, [&] {
+        if (mine < count)
+            apart.Start(device, pages, mine + 1, count);
+    });
     if (mine < count)
         device.TakePages(apart.Painted());
     device.Close();
