@@ -704,6 +704,18 @@ void TPdfEngine::Close()
 
 TPdfEngine::Face &TPdfEngine::faceFor(const QFont &font)
 {
+    // (Most fonts asked for are copies of the last ones: the texts' own, the painter's.)
+    for (const auto &[copy, face] : m_recentFaces)
+        if (face && font.isCopyOf(copy))
+            return *face;
+    Face &face = lookUpFace(font);
+    m_recentFaces[m_nextRecent] = {font, &face};
+    m_nextRecent = (m_nextRecent + 1) % m_recentFaces.size();
+    return face;
+}
+
+TPdfEngine::Face &TPdfEngine::lookUpFace(const QFont &font)
+{
     const QString family = font.family();
     const bool bold = font.bold();
     const bool italic = font.italic();
@@ -1106,10 +1118,16 @@ void TPdfEngine::writeClip()
 // as the painter's transform turns and scales them.
 void TPdfEngine::appendTextMatrix(const QPointF &at)
 {
-    for (const double v : {m_transform.m11(), m_transform.m12(), -m_transform.m21(), -m_transform.m22()}) {
-        appendNumber(m_content, v);
-        m_content += ' ';
+    const std::array<double, 4> matrix{m_transform.m11(), m_transform.m12(), -m_transform.m21(), -m_transform.m22()};
+    if (matrix != m_textMatrix.first) {
+        m_textMatrix.first = matrix;
+        m_textMatrix.second.clear();
+        for (const double v : matrix) {
+            appendNumber(m_textMatrix.second, v);
+            m_textMatrix.second += ' ';
+        }
     }
+    m_content += m_textMatrix.second;
     appendNumber(m_content, at.x());
     m_content += ' ';
     appendNumber(m_content, at.y());
@@ -1288,7 +1306,14 @@ void TPdfEngine::drawLines(const QLineF *lines, int lineCount)
     for (int i = 0; i < lineCount; ++i) {
         const QPointF a = m_transform.map(lines[i].p1());
         const QPointF b = m_transform.map(lines[i].p2());
-        m_content += num(a.x()) + ' ' + num(a.y()) + " m " + num(b.x()) + ' ' + num(b.y()) + " l S\n";
+        appendNumber(m_content, a.x());
+        m_content += ' ';
+        appendNumber(m_content, a.y());
+        m_content.append(" m ", 3);
+        appendNumber(m_content, b.x());
+        m_content += ' ';
+        appendNumber(m_content, b.y());
+        m_content.append(" l S\n", 5);
     }
 }
 

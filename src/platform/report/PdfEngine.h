@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QtNumeric>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPen>
@@ -216,6 +217,7 @@ private:
     };
     void drawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color);
     Face &faceFor(const QFont &font);
+    Face &lookUpFace(const QFont &font);
     Font &makeFont(const QFont &font, const QString &key);
     Font &fontOfRaw(const QRawFont &raw);
     const Glyph &glyphOf(Face &face, char32_t c);
@@ -295,6 +297,10 @@ private:
     std::optional<PendingPage> m_pending;
     QHash<QString, Font *> m_fonts; // by family and style as asked for
     std::vector<std::unique_ptr<Face>> m_faces; // a report has few: looked through in turn
+    std::array<std::pair<QFont, Face *>, 4> m_recentFaces{};
+    size_t m_nextRecent = 0;
+    // The text matrix's first four numbers, as last written (none yet: no number equals NaN).
+    std::pair<std::array<double, 4>, QByteArray> m_textMatrix{{qQNaN(), qQNaN(), qQNaN(), qQNaN()}, QByteArray()};
     std::vector<std::unique_ptr<Font>> m_fontOrder; // one per face, as created: a stable order
     QHash<qint64, std::pair<QByteArray, int>> m_images; // by cache key: resource name, object
     QPen m_pen;

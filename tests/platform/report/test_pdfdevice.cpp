@@ -402,6 +402,7 @@ void TestPdfDevice::reportTextPlacedAsThePainterPlacesIt_data()
     QTest::newRow("an underlined font") << plain << underlined << QTransform() << false;
     QTest::newRow("under a zoom") << plain << arial << QTransform::fromScale(1.5, 1.5) << false;
     QTest::newRow("turned") << plain << arial << QTransform().rotate(30) << false;
+    QTest::newRow("upside down") << plain << arial << QTransform(1, 0, 0, -1, 0, 141) << false;
     QTest::newRow("after a picture's clip") << plain << arial << QTransform() << true;
 }
 
@@ -450,6 +451,12 @@ void TestPdfDevice::reportTextPlacedAsThePainterPlacesIt()
     const QByteArray expected = PageContent(painter);
     QVERIFY(expected.contains(" Tj"));
     QCOMPARE(PageContent(report), expected);
+    // Every text matrix has its six numbers.
+    const QString content = QString::fromLatin1(expected);
+    int matrices = 0;
+    for (auto it = QRegularExpression(QStringLiteral("(?<![\\d.])(-?[\\d.]+ ){6}Tm")).globalMatch(content); it.hasNext(); it.next())
+        ++matrices;
+    QCOMPARE(matrices, int(content.count(QStringLiteral(" Tm"))));
     bool ok = false;
     const QString check = Run(QStringLiteral("qpdf"), {QStringLiteral("--check"), report}, &ok);
     QVERIFY2(ok || QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty(), qPrintable(check));
