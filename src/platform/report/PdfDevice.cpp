@@ -1225,28 +1225,32 @@ void TPdfEngine::updateState(const QPaintEngineState &state)
 void TPdfEngine::setStroke(const QPen &pen)
 {
     const double scale = std::sqrt(std::abs(m_transform.determinant()));
-    QByteArray stroke = num(pen.widthF() * scale) + " w " +
-                        (pen.capStyle() == Qt::RoundCap ? "1" : pen.capStyle() == Qt::SquareCap ? "2" : "0") + " J " +
-                        (pen.joinStyle() == Qt::RoundJoin ? "1" : pen.joinStyle() == Qt::BevelJoin ? "2" : "0") +
-                        " j " + colour(pen.color()) + " RG\n";
-    if (stroke != m_state.stroke) {
-        m_state.stroke = stroke;
-        m_content += stroke;
+    // (A report strokes its lines with few pens: each one's operators are made once.)
+    if (!m_lastStroke || m_lastStroke->scale != scale || m_lastStroke->pen != pen) {
+        QByteArray stroke = num(pen.widthF() * scale) + " w " +
+                            (pen.capStyle() == Qt::RoundCap ? "1" : pen.capStyle() == Qt::SquareCap ? "2" : "0") + " J " +
+                            (pen.joinStyle() == Qt::RoundJoin ? "1" : pen.joinStyle() == Qt::BevelJoin ? "2" : "0") +
+                            " j " + colour(pen.color()) + " RG\n";
+        // A dashed pen: its pattern counts in pen widths (a hairline's in units of one point).
+        // (A pattern of nothing but zeros is no pattern: the file would be refused.)
+        QByteArray dash;
+        const QList<qreal> pattern = pen.style() == Qt::SolidLine ? QList<qreal>() : pen.dashPattern();
+        if (std::any_of(pattern.begin(), pattern.end(), [](qreal length) { return length > 0; })) {
+            const double unit = (pen.widthF() > 0 ? pen.widthF() : 1.0) * scale;
+            dash = "[";
+            for (const qreal length : pattern)
+                dash += num(std::max(0.0, length) * unit) + ' ';
+            dash += "] " + num(pen.dashOffset() * unit);
+        }
+        m_lastStroke = Stroke{pen, scale, std::move(stroke), std::move(dash)};
     }
-    // A dashed pen: its pattern counts in pen widths (a hairline's in units of one point).
-    // (A pattern of nothing but zeros is no pattern: the file would be refused.)
-    QByteArray dash;
-    const QList<qreal> pattern = pen.style() == Qt::SolidLine ? QList<qreal>() : pen.dashPattern();
-    if (std::any_of(pattern.begin(), pattern.end(), [](qreal length) { return length > 0; })) {
-        const double unit = (pen.widthF() > 0 ? pen.widthF() : 1.0) * scale;
-        dash = "[";
-        for (const qreal length : pattern)
-            dash += num(std::max(0.0, length) * unit) + ' ';
-        dash += "] " + num(pen.dashOffset() * unit);
+    if (m_lastStroke->stroke != m_state.stroke) {
+        m_state.stroke = m_lastStroke->stroke;
+        m_content += m_lastStroke->stroke;
     }
-    if (dash != m_state.dash) {
-        m_state.dash = dash;
-        m_content += (dash.isEmpty() ? QByteArray("[] 0") : dash) + " d\n";
+    if (m_lastStroke->dash != m_state.dash) {
+        m_state.dash = m_lastStroke->dash;
+        m_content += (m_state.dash.isEmpty() ? QByteArray("[] 0") : m_state.dash) + " d\n";
     }
     setAlpha(pen.color().alphaF(), kKeep);
 }

@@ -299,6 +299,14 @@ private:
     std::vector<std::unique_ptr<Face>> m_faces; // a report has few: looked through in turn
     std::array<std::pair<QFont, Face *>, 4> m_recentFaces{};
     size_t m_nextRecent = 0;
+    // The operators of the pen last stroked with, at the scale of its transform.
+    struct Stroke {
+        QPen pen;
+        double scale = 0;
+        QByteArray stroke;
+        QByteArray dash;
+    };
+    std::optional<Stroke> m_lastStroke;
     // The text matrix's first four numbers, as last written (none yet: no number equals NaN).
     std::pair<std::array<double, 4>, QByteArray> m_textMatrix{{qQNaN(), qQNaN(), qQNaN(), qQNaN()}, QByteArray()};
     std::vector<std::unique_ptr<Font>> m_fontOrder; // one per face, as created: a stable order
