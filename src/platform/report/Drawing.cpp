@@ -12,6 +12,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <optional>
 
 namespace report {
 
@@ -49,8 +50,16 @@ public:
         if (text.isEmpty())
             return;
         const QFontMetricsF &fm = metricsFor(e);
-        m_p.setFont(m_font);
-        m_p.setPen(e.Color);
+        // (A font or pen set again as it is changes nothing: the painter's own checks of that
+        // cost more than a line of text on the PDF.)
+        if (!m_textState || m_textState->font != m_index) {
+            m_p.setFont(m_font);
+            m_textState = TextState{m_index, {}};
+        }
+        if (m_textState->color != e.Color) {
+            m_p.setPen(e.Color);
+            m_textState->color = e.Color;
+        }
         const auto draw = [this](const QPointF &at, const QString &line) { drawText(at, line); };
         if (m_pdf) {
             // Here the fit is measured exactly as the text is drawn: the file's own glyph widths.
@@ -92,6 +101,7 @@ public:
 
     void line(const TDrawnLine &e, const QRectF &box)
     {
+        m_textState.reset();
         const double weight = e.Weight / 72.0 * 25.4 * m_sy;
         m_p.setPen(QPen(e.Color, weight, Qt::SolidLine, Qt::FlatCap));
         const double half = weight / 2;
@@ -134,6 +144,7 @@ public:
 
     void checkBox(const TDrawnCheckBox &e, const QRectF &box)
     {
+        m_textState.reset();
         const double side = std::min(box.width(), box.height());
         QRectF square(0, 0, side, side);
         square.moveCenter(box.center());
@@ -153,6 +164,7 @@ public:
 
     void chart(const TDrawnChart &e, const QRectF &box)
     {
+        m_textState.reset();
         const TChartGeometry geometry =
             ChartGeometry(e.Chart, QRectF(box.left() / m_sx, box.top() / m_sy, box.width() / m_sx, box.height() / m_sy), e.Font);
         PaintChart(geometry, m_p, m_sx, m_sy, e.Font, [this](const QPointF &at, const QString &line, const QFont &font) {
@@ -174,15 +186,16 @@ private:
             m_p.drawText(at, line);
             return;
         }
+        if (m_pdf->DrawsAlone(m_p, line)) {
+            // An empty path draws nothing but hands the painter's state to the device. (The
+            // device maps the place as exactly as the painter's transform moved to it would.)
+            m_p.drawPath(QPainterPath());
+            m_pdf->DrawText(at, line, m_p.font());
+            return;
+        }
         const QTransform world = m_p.worldTransform();
         m_p.setWorldTransform(QTransform(world).translate(at.x(), at.y()));
-        if (m_pdf->DrawsAlone(m_p, line)) {
-            // An empty path draws nothing but hands the painter's state to the device.
-            m_p.drawPath(QPainterPath());
-            m_pdf->DrawText(QPointF(), line, m_p.font());
-        } else {
-            m_p.drawText(QPointF(), line);
-        }
+        m_p.drawText(QPointF(), line);
         m_p.setWorldTransform(world);
     }
 
@@ -272,6 +285,13 @@ private:
     std::vector<Cached> m_cache;
     QFont m_font;
     size_t m_index = size_t(-1);
+    // The font (m_cache's index) and pen colour last set for a text, as long as nothing else
+    // has set another.
+    struct TextState {
+        size_t font;
+        std::optional<QColor> color;
+    };
+    std::optional<TextState> m_textState;
 };
 
 } // namespace

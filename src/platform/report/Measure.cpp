@@ -15,14 +15,15 @@ constexpr double kMeasureDpi = 1200.0;
 
 const QFontMetricsF &metrics(const QFont &font)
 {
-    static QImage device = [] {
+    // (One of each per thread: the PDF's pages are painted on two at once.)
+    thread_local QImage device = [] {
         QImage image(1, 1, QImage::Format_ARGB32);
         const int dotsPerMeter = qRound(kMeasureDpi / 0.0254);
         image.setDotsPerMeterX(dotsPerMeter);
         image.setDotsPerMeterY(dotsPerMeter);
         return image;
     }();
-    static QHash<QString, QFontMetricsF> cache;
+    thread_local QHash<QString, QFontMetricsF> cache;
     const QString key = font.key();
     auto it = cache.find(key);
     if (it == cache.end()) {

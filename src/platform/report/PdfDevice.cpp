@@ -34,7 +34,8 @@ constexpr double kKeep = -1;
 const QString kFallbackFamily = QStringLiteral("DejaVu Sans");
 
 // A string of glyph numbers for Identity-H: two bytes each, as a literal string.
-void appendGlyph(QByteArray &out, quint32 glyph)
+template <class Out>
+void appendGlyph(Out &out, quint32 glyph)
 {
     char bytes[4];
     int n = 0;
@@ -116,7 +117,8 @@ QByteArray toUnicodeMap(const std::vector<char32_t> &drawn)
 }
 
 // Numbers with at most three decimals, without the cost of a general formatter.
-void appendNumber(QByteArray &out, double value)
+template <class Out>
+void appendNumber(Out &out, double value)
 {
     const long long scaled = std::llround(value * 1000.0);
     unsigned long long magnitude = scaled < 0 ? 0ULL - static_cast<unsigned long long>(scaled) : static_cast<unsigned long long>(scaled);
@@ -380,7 +382,11 @@ QPainterPath clipInPage(const QPaintEngineState &state, const QTransform &transf
 
 } // namespace
 
-TPdfEngine::TPdfEngine(QSizeF pageSizePt) : QPaintEngine(kDrawnFeatures), m_page(pageSizePt) {}
+TPdfEngine::TPdfEngine(QSizeF pageSizePt, bool apart) : QPaintEngine(kDrawnFeatures), m_page(pageSizePt), m_apart(apart)
+{
+    if (m_apart)
+        NewPage();
+}
 
 TSubsetCache::File TSubsetCache::Get(const QByteArray &key, const std::function<File()> &build)
 {
@@ -480,7 +486,6 @@ void TPdfEngine::NewPage()
 {
     finishPage();
     m_content.clear();
-    m_content.reserve(64 * 1024);
     // Top-down coordinates, as the painter has them.
     m_content += "1 0 0 -1 0 " + num(m_page.height()) + " cm\n";
     m_state = Written{Qt::black, {}, {}, {1000, 1000}};
@@ -498,33 +503,136 @@ void TPdfEngine::finishPage()
     m_pageOpen = false;
     if (m_beforeClip)
         m_content += "Q\n";
+    if (m_apart) {
+        m_apartPages.push_back({m_content.Take(), std::exchange(m_marks, {})});
+        return;
+    }
+    submitPage(m_content.Take());
+}
+
+void TPdfEngine::submitPage(QByteArray content)
+{
     writePendingPage();
-    const int content = reserve();
+    const int contentObject = reserve();
     const int page = reserve();
     m_pages.push_back(page);
-    if (!m_pageCompressor)
-        m_pageCompressor = newCompressor();
-    m_pending = PendingPage{content, page,
-                            std::async(std::launch::async, [data = std::exchange(m_content, QByteArray()),
-                                                            compressor = m_pageCompressor.get()] {
-                                return deflateWith(compressor, data);
-                            })};
+    if (!m_compressor)
+        m_compressor.emplace();
+    m_compressor->Start(std::move(content));
+    m_pending = PendingPage{contentObject, page};
+}
+
+TPageCompressor::TPageCompressor()
+{
+    m_thread = std::jthread([this](std::stop_token stop) {
+        const TPdfEngine::Compressor compressor = newCompressor();
+        std::unique_lock lock(m_mutex);
+        while (m_changed.wait(lock, stop, [this] { return m_content.has_value(); })) {
+            const QByteArray content = std::move(*m_content);
+            m_content.reset();
+            lock.unlock();
+            QByteArray compressed = deflateWith(compressor.get(), content);
+            lock.lock();
+            m_compressed = std::move(compressed);
+            m_changed.notify_all();
+        }
+    });
+}
+
+TPageCompressor::~TPageCompressor() = default;
+
+void TPageCompressor::Start(QByteArray content)
+{
+    std::lock_guard lock(m_mutex);
+    m_content = std::move(content);
+    m_changed.notify_all();
+}
+
+QByteArray TPageCompressor::Finish()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_compressed.has_value(); });
+    QByteArray out = std::move(*m_compressed);
+    m_compressed.reset();
+    return out;
+}
+
+void TPdfEngine::TakePages(TPdfEngine &apart)
+{
+    apart.finishPage();
+    finishPage();
+    // The fonts apart as they are here, made in the order the pages first asked for them.
+    std::vector<Font *> fonts(apart.m_fontOrder.size(), nullptr);
+    bool here = false;
+    for (const ApartPage &page : apart.m_apartPages) {
+        QByteArray content;
+        content.reserve(page.content.size() + 8 * qsizetype(page.marks.size()));
+        qsizetype done = 0;
+        for (const Mark &mark : page.marks) {
+            content.append(page.content.constData() + done, mark.at - done);
+            done = mark.at;
+            switch (mark.kind) {
+            case Mark::FontMade:
+                fonts[mark.index] = &fontOfRaw(apart.m_fontOrder[mark.index]->raw);
+                break;
+            case Mark::FontUsed:
+                content += fonts[mark.index]->selector;
+                break;
+            case Mark::Alpha:
+                content += '/' + alphaState(apart.m_apartAlphas[mark.index]);
+                break;
+            case Mark::Image:
+                content += '/' + imageObject(apart.m_apartImages[mark.index]);
+                break;
+            }
+        }
+        content.append(page.content.constData() + done, page.content.size() - done);
+        // Every other page is compressed here while the second thread compresses the one
+        // before it.
+        here = !here && m_pending;
+        if (!here) {
+            submitPage(std::move(content));
+            continue;
+        }
+        const QByteArray compressed = deflate(content);
+        writePendingPage();
+        const int contentObject = reserve();
+        const int pageObject = reserve();
+        m_pages.push_back(pageObject);
+        writePage(contentObject, pageObject, compressed);
+    }
+    // The glyphs drawn there follow the ones drawn here, as their pages do.
+    for (const auto &font : apart.m_fontOrder) {
+        Font &mine = *fonts[font->order];
+        for (size_t glyph = 0; glyph < font->drawn.size() && glyph < mine.drawn.size(); ++glyph)
+            if (font->drawn[glyph] && !mine.drawn[glyph]) {
+                mine.drawn[glyph] = font->drawn[glyph];
+                mine.anyDrawn = true;
+            }
+    }
+    apart.m_apartPages.clear();
+    apart.m_apartAlphas.clear();
+    apart.m_apartImages.clear();
 }
 
 void TPdfEngine::writePendingPage()
 {
     if (!m_pending)
         return;
-    PendingPage pending = std::move(*m_pending);
+    const PendingPage pending = *m_pending;
     m_pending.reset();
-    const QByteArray body = pending.compressed.get();
-    if (body.isEmpty())
+    writePage(pending.content, pending.page, m_compressor->Finish());
+}
+
+void TPdfEngine::writePage(int content, int page, const QByteArray &compressed)
+{
+    if (compressed.isEmpty())
         throw std::bad_alloc();
-    writeStreamBody(pending.content, QByteArray(), body, true);
-    beginObject(pending.page);
+    writeStreamBody(content, QByteArray(), compressed, true);
+    beginObject(page);
     write("<< /Type /Page /Parent " + QByteArray::number(m_pagesObject) + " 0 R /MediaBox [0 0 " +
           num(m_page.width()) + ' ' + num(m_page.height()) + "] /Resources " +
-          QByteArray::number(m_resourcesObject) + " 0 R /Contents " + QByteArray::number(pending.content) +
+          QByteArray::number(m_resourcesObject) + " 0 R /Contents " + QByteArray::number(content) +
           " 0 R >>\nendobj\n");
 }
 
@@ -543,7 +651,10 @@ void TPdfEngine::Close()
         resources += " /" + font->resource.toLatin1() + ' ' + QByteArray::number(object) + " 0 R";
     }
     resources += " >> /XObject <<";
-    for (const auto &image : std::as_const(m_images))
+    // (in the order drawn, whatever the order of the pictures' keys)
+    std::vector<std::pair<QByteArray, int>> images(m_images.cbegin(), m_images.cend());
+    std::sort(images.begin(), images.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+    for (const auto &image : images)
         resources += " /" + image.first + ' ' + QByteArray::number(image.second) + " 0 R";
     resources += " >>";
     if (!m_alphaStates.empty()) {
@@ -592,6 +703,18 @@ void TPdfEngine::Close()
 }
 
 TPdfEngine::Face &TPdfEngine::faceFor(const QFont &font)
+{
+    // (Most fonts asked for are copies of the last ones: the texts' own, the painter's.)
+    for (const auto &[copy, face] : m_recentFaces)
+        if (face && font.isCopyOf(copy))
+            return *face;
+    Face &face = lookUpFace(font);
+    m_recentFaces[m_nextRecent] = {font, &face};
+    m_nextRecent = (m_nextRecent + 1) % m_recentFaces.size();
+    return face;
+}
+
+TPdfEngine::Face &TPdfEngine::lookUpFace(const QFont &font)
 {
     const QString family = font.family();
     const bool bold = font.bold();
@@ -796,6 +919,9 @@ TPdfEngine::Font &TPdfEngine::fontOfRaw(const QRawFont &raw)
     f->bold = raw.weight() >= QFont::DemiBold;
     f->italic = raw.style() != QFont::StyleNormal;
     f->resource = QStringLiteral("F%1").arg(m_fontOrder.size() + 1);
+    f->order = m_fontOrder.size();
+    if (m_apart)
+        mark(Mark::FontMade, f->order);
     f->selector = "/" + f->resource.toLatin1() + ' ';
     const QByteArray maxp = f->raw.fontTable("maxp");
     f->drawn.assign(maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 1, 0);
@@ -877,7 +1003,7 @@ void TPdfEngine::drawShaped(const QPointF &baseline, const QString &text, const 
     for (const Placed &g : shaped.glyphs) {
         if (g.font != current) {
             m_content += ' ';
-            m_content += g.font->selector;
+            appendSelector(*g.font);
             appendNumber(m_content, font.pointSizeF());
             m_content.append(" Tf", 3);
             current = g.font;
@@ -940,10 +1066,30 @@ void TPdfEngine::setAlpha(double stroke, double fill)
     if (alpha == m_state.alpha)
         return;
     m_state.alpha = alpha;
+    if (m_apart) {
+        m_apartAlphas.push_back(alpha);
+        mark(Mark::Alpha, m_apartAlphas.size() - 1);
+        m_content += " gs\n";
+        return;
+    }
+    m_content += '/' + alphaState(alpha) + " gs\n";
+}
+
+// The name of the graphics state of a stroke and fill alpha, in the order first used.
+QByteArray TPdfEngine::alphaState(std::pair<int, int> alpha)
+{
     auto it = m_alphaStates.find(alpha);
     if (it == m_alphaStates.end())
         it = m_alphaStates.emplace(alpha, "GA" + QByteArray::number(qsizetype(m_alphaStates.size() + 1))).first;
-    m_content += '/' + it->second + " gs\n";
+    return it->second;
+}
+
+void TPdfEngine::appendSelector(const Font &font)
+{
+    if (m_apart)
+        mark(Mark::FontUsed, font.order);
+    else
+        m_content += font.selector;
 }
 
 // The painter's clip, written before what it clips: a clip can only be taken back by leaving
@@ -972,10 +1118,16 @@ void TPdfEngine::writeClip()
 // as the painter's transform turns and scales them.
 void TPdfEngine::appendTextMatrix(const QPointF &at)
 {
-    for (const double v : {m_transform.m11(), m_transform.m12(), -m_transform.m21(), -m_transform.m22()}) {
-        appendNumber(m_content, v);
-        m_content += ' ';
+    const std::array<double, 4> matrix{m_transform.m11(), m_transform.m12(), -m_transform.m21(), -m_transform.m22()};
+    if (matrix != m_textMatrix.first) {
+        m_textMatrix.first = matrix;
+        m_textMatrix.second.clear();
+        for (const double v : matrix) {
+            appendNumber(m_textMatrix.second, v);
+            m_textMatrix.second += ' ';
+        }
     }
+    m_content += m_textMatrix.second;
     appendNumber(m_content, at.x());
     m_content += ' ';
     appendNumber(m_content, at.y());
@@ -1013,7 +1165,7 @@ void TPdfEngine::drawText(const QPointF &baseline, const QString &text, const QF
             if (current)
                 m_content.append(") Tj", 4);
             m_content += ' ';
-            m_content += f.selector;
+            appendSelector(f);
             appendNumber(m_content, font.pointSizeF());
             m_content.append(" Tf (", 5);
             current = &f;
@@ -1029,7 +1181,7 @@ void TPdfEngine::drawText(const QPointF &baseline, const QString &text, const QF
 bool TPdfEngine::begin(QPaintDevice *)
 {
     setActive(true);
-    return m_file.isOpen();
+    return m_apart || m_file.isOpen();
 }
 
 bool TPdfEngine::end()
@@ -1073,28 +1225,32 @@ void TPdfEngine::updateState(const QPaintEngineState &state)
 void TPdfEngine::setStroke(const QPen &pen)
 {
     const double scale = std::sqrt(std::abs(m_transform.determinant()));
-    QByteArray stroke = num(pen.widthF() * scale) + " w " +
-                        (pen.capStyle() == Qt::RoundCap ? "1" : pen.capStyle() == Qt::SquareCap ? "2" : "0") + " J " +
-                        (pen.joinStyle() == Qt::RoundJoin ? "1" : pen.joinStyle() == Qt::BevelJoin ? "2" : "0") +
-                        " j " + colour(pen.color()) + " RG\n";
-    if (stroke != m_state.stroke) {
-        m_state.stroke = stroke;
-        m_content += stroke;
+    // (A report strokes its lines with few pens: each one's operators are made once.)
+    if (!m_lastStroke || m_lastStroke->scale != scale || m_lastStroke->pen != pen) {
+        QByteArray stroke = num(pen.widthF() * scale) + " w " +
+                            (pen.capStyle() == Qt::RoundCap ? "1" : pen.capStyle() == Qt::SquareCap ? "2" : "0") + " J " +
+                            (pen.joinStyle() == Qt::RoundJoin ? "1" : pen.joinStyle() == Qt::BevelJoin ? "2" : "0") +
+                            " j " + colour(pen.color()) + " RG\n";
+        // A dashed pen: its pattern counts in pen widths (a hairline's in units of one point).
+        // (A pattern of nothing but zeros is no pattern: the file would be refused.)
+        QByteArray dash;
+        const QList<qreal> pattern = pen.style() == Qt::SolidLine ? QList<qreal>() : pen.dashPattern();
+        if (std::any_of(pattern.begin(), pattern.end(), [](qreal length) { return length > 0; })) {
+            const double unit = (pen.widthF() > 0 ? pen.widthF() : 1.0) * scale;
+            dash = "[";
+            for (const qreal length : pattern)
+                dash += num(std::max(0.0, length) * unit) + ' ';
+            dash += "] " + num(pen.dashOffset() * unit);
+        }
+        m_lastStroke = Stroke{pen, scale, std::move(stroke), std::move(dash)};
     }
-    // A dashed pen: its pattern counts in pen widths (a hairline's in units of one point).
-    // (A pattern of nothing but zeros is no pattern: the file would be refused.)
-    QByteArray dash;
-    const QList<qreal> pattern = pen.style() == Qt::SolidLine ? QList<qreal>() : pen.dashPattern();
-    if (std::any_of(pattern.begin(), pattern.end(), [](qreal length) { return length > 0; })) {
-        const double unit = (pen.widthF() > 0 ? pen.widthF() : 1.0) * scale;
-        dash = "[";
-        for (const qreal length : pattern)
-            dash += num(std::max(0.0, length) * unit) + ' ';
-        dash += "] " + num(pen.dashOffset() * unit);
+    if (m_lastStroke->stroke != m_state.stroke) {
+        m_state.stroke = m_lastStroke->stroke;
+        m_content += m_lastStroke->stroke;
     }
-    if (dash != m_state.dash) {
-        m_state.dash = dash;
-        m_content += (dash.isEmpty() ? QByteArray("[] 0") : dash) + " d\n";
+    if (m_lastStroke->dash != m_state.dash) {
+        m_state.dash = m_lastStroke->dash;
+        m_content += (m_state.dash.isEmpty() ? QByteArray("[] 0") : m_state.dash) + " d\n";
     }
     setAlpha(pen.color().alphaF(), kKeep);
 }
@@ -1154,7 +1310,14 @@ void TPdfEngine::drawLines(const QLineF *lines, int lineCount)
     for (int i = 0; i < lineCount; ++i) {
         const QPointF a = m_transform.map(lines[i].p1());
         const QPointF b = m_transform.map(lines[i].p2());
-        m_content += num(a.x()) + ' ' + num(a.y()) + " m " + num(b.x()) + ' ' + num(b.y()) + " l S\n";
+        appendNumber(m_content, a.x());
+        m_content += ' ';
+        appendNumber(m_content, a.y());
+        m_content.append(" m ", 3);
+        appendNumber(m_content, b.x());
+        m_content += ' ';
+        appendNumber(m_content, b.y());
+        m_content.append(" l S\n", 5);
     }
 }
 
@@ -1240,10 +1403,17 @@ void TPdfEngine::drawImage(const QRectF &r, const QImage &image, const QRectF &s
     const QImage part = sr.toRect() == image.rect() ? image : image.copy(sr.toRect());
     writeClip();
     setAlpha(kKeep, 1.0);
-    const QByteArray name = imageObject(part);
+    const QByteArray name = m_apart ? QByteArray() : imageObject(part);
     const QTransform place = QTransform(r.width(), 0, 0, -r.height(), r.left(), r.bottom()) * m_transform;
     m_content += "q " + num(place.m11()) + ' ' + num(place.m12()) + ' ' + num(place.m21()) + ' ' + num(place.m22()) +
-                 ' ' + num(place.dx()) + ' ' + num(place.dy()) + " cm /" + name + " Do Q\n";
+                 ' ' + num(place.dx()) + ' ' + num(place.dy()) + " cm ";
+    if (m_apart) {
+        m_apartImages.push_back(part);
+        mark(Mark::Image, m_apartImages.size() - 1);
+    } else {
+        m_content += '/' + name;
+    }
+    m_content += " Do Q\n";
 }
 
 void TPdfEngine::drawPixmap(const QRectF &r, const QPixmap &pm, const QRectF &sr)
@@ -1297,7 +1467,18 @@ TPdfDevice::TPdfDevice(QSizeF pageSizeMm)
 {
 }
 
+TPdfDevice::TPdfDevice(QSizeF pageSizePt, Apart) : m_size(pageSizePt), m_engine(std::make_unique<TPdfEngine>(m_size, true))
+{
+}
+
 TPdfDevice::~TPdfDevice() = default;
+
+std::unique_ptr<TPdfDevice> TPdfDevice::PagesApart() const
+{
+    return std::unique_ptr<TPdfDevice>(new TPdfDevice(m_size, Apart{}));
+}
+
+void TPdfDevice::TakePages(TPdfDevice &apart) { m_engine->TakePages(*apart.m_engine); }
 
 void TPdfDevice::Open(const QString &fileName, const QString &title) { m_engine->Open(fileName, title); }
 void TPdfDevice::SetAuthor(const QString &author) { m_engine->SetAuthor(author); }

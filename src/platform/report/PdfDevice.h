@@ -36,6 +36,13 @@ public:
     // Bookmarks, written with the file; pages numbered from 1.
     void SetOutline(std::vector<TOutlineNode> outline);
     void NewPage();
+    // A device of the same page size whose pages are kept in memory for this one to take
+    // (TakePages), so that they can be painted on another thread while this one paints its
+    // own; painting may start at once, on its first page. It writes no file.
+    std::unique_ptr<TPdfDevice> PagesApart() const;
+    // Ends the current page and adds the pages painted apart after it: the file is the same
+    // as if they had been painted here.
+    void TakePages(TPdfDevice &apart);
     // Writes what is left and closes the file; throws EReportError on a write failure.
     void Close();
 
@@ -45,6 +52,9 @@ protected:
     int metric(PaintDeviceMetric metric) const override;
 
 private:
+    struct Apart {};
+    TPdfDevice(QSizeF pageSizePt, Apart);
+
     QSizeF m_size; // points
     std::unique_ptr<TPdfEngine> m_engine;
 };

@@ -9,20 +9,26 @@
 #include <QFile>
 #include <QFont>
 #include <QHash>
+#include <QImage>
+#include <QtNumeric>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPen>
 #include <QRawFont>
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <functional>
-#include <future>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 class QPainter;
@@ -53,15 +59,95 @@ private:
     std::deque<QByteArray> m_order;
 };
 
+// A page's drawing operations as they are written: appended in place, without the checks
+// of an array that may be shared.
+class TPageContent {
+public:
+    void append(const char *bytes, qsizetype n)
+    {
+        if (m_size + n > m_capacity)
+            grow(n);
+        std::memcpy(m_data.get() + m_size, bytes, size_t(n));
+        m_size += n;
+    }
+    TPageContent &operator+=(char c)
+    {
+        append(&c, 1);
+        return *this;
+    }
+    TPageContent &operator+=(const char *text)
+    {
+        append(text, qsizetype(std::strlen(text)));
+        return *this;
+    }
+    TPageContent &operator+=(const QByteArray &bytes)
+    {
+        append(bytes.constData(), bytes.size());
+        return *this;
+    }
+    qsizetype size() const { return m_size; }
+    void clear() { m_size = 0; }
+    // What was written, the content left empty.
+    QByteArray Take()
+    {
+        QByteArray out(m_data.get(), m_size);
+        m_size = 0;
+        return out;
+    }
+
+private:
+    void grow(qsizetype n)
+    {
+        const qsizetype capacity = std::max(m_size + n, std::max<qsizetype>(64 * 1024, m_capacity * 2));
+        std::unique_ptr<char[]> data(new char[size_t(capacity)]);
+        if (m_size)
+            std::memcpy(data.get(), m_data.get(), size_t(m_size));
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_data;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+};
+
+// A thread that compresses one page's content at a time (with a compressor of its own) while
+// the next page is drawn. Nothing is thrown across: an empty result means memory ran out.
+class TPageCompressor {
+public:
+    TPageCompressor();
+    ~TPageCompressor();
+    TPageCompressor(const TPageCompressor &) = delete;
+    TPageCompressor &operator=(const TPageCompressor &) = delete;
+    // Hands over a page's content; the one before must have been finished.
+    void Start(QByteArray content);
+    // The zlib stream of the content handed over, once it is ready.
+    QByteArray Finish();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    std::optional<QByteArray> m_content;
+    std::optional<QByteArray> m_compressed;
+    std::jthread m_thread; // (last: stopped and joined first)
+};
+
 class TPdfEngine : public QPaintEngine {
 public:
-    explicit TPdfEngine(QSizeF pageSizePt);
+    // `apart`: an engine that keeps its pages in memory for another one to take (TakePages),
+    // so that pages can be painted on a thread of their own; it writes no file.
+    explicit TPdfEngine(QSizeF pageSizePt, bool apart = false);
     ~TPdfEngine() override;
 
     void Open(const QString &fileName, const QString &title);
     void SetAuthor(const QString &author) { m_author = author; }
     void SetOutline(std::vector<TOutlineNode> outline) { m_outline = std::move(outline); }
     void NewPage();
+    // Ends the current page and adds the pages painted apart after it, written exactly as if
+    // they had been painted here: fonts, pictures and see-through states are named and
+    // numbered in the order the pages use them, glyphs drawn only there join the subsets.
+    // The engine apart is left without pages.
+    void TakePages(TPdfEngine &apart);
     void Close();
 
     // A text is drawn as one line at its baseline, no kerning, so that TextWidth measures
@@ -111,6 +197,7 @@ private:
         bool italic = false;
         std::vector<char32_t> drawn; // by glyph: the character it was drawn for, 0 when not drawn
         bool anyDrawn = false;
+        size_t order = 0; // in m_fontOrder
     };
     // Where a character is drawn from: its font (the chosen one or the fallback), its glyph and
     // its advance in thousandths of the em.
@@ -130,6 +217,7 @@ private:
     };
     void drawText(const QPointF &baseline, const QString &text, const QFont &font, const QColor &color);
     Face &faceFor(const QFont &font);
+    Face &lookUpFace(const QFont &font);
     Font &makeFont(const QFont &font, const QString &key);
     Font &fontOfRaw(const QRawFont &raw);
     const Glyph &glyphOf(Face &face, char32_t c);
@@ -149,6 +237,21 @@ private:
     Shaped shape(const QFont &font, const QString &text);
     void drawShaped(const QPointF &baseline, const QString &text, const QFont &font);
     void markDrawn(Font &font, quint32 glyph, char32_t c);
+    void appendSelector(const Font &font);
+    // A page painted apart holds no names of fonts, pictures or see-through states, which
+    // follow from the order in which the whole document uses them: it holds where each goes
+    // (and where a font was first asked for), filled in by the engine that takes the page.
+    struct Mark {
+        enum Kind { FontMade, FontUsed, Alpha, Image } kind;
+        qsizetype at = 0; // in the page's content
+        size_t index = 0; // a font's order, or an entry of m_apartAlphas or m_apartImages
+    };
+    struct ApartPage {
+        QByteArray content;
+        std::vector<Mark> marks;
+    };
+    void mark(Mark::Kind kind, size_t index) { m_marks.push_back({kind, m_content.size(), index}); }
+    void submitPage(QByteArray content);
     int reserve();
     void beginObject(int object);
     void write(const QByteArray &bytes);
@@ -156,17 +259,24 @@ private:
     void writeStreamBody(int object, const QByteArray &dictionary, const QByteArray &body, bool compress);
     void finishPage();
     void writePendingPage();
+    void writePage(int content, int page, const QByteArray &compressed);
     void writeFont(const Font &font, int object);
     int writeOutline(const std::vector<TOutlineNode> &nodes, int parent, int &count);
     void setStroke(const QPen &pen);
     void setFill(const QColor &color);
     void setAlpha(double stroke, double fill);
+    QByteArray alphaState(std::pair<int, int> alpha);
     void writeClip();
     void appendTextMatrix(const QPointF &at);
     void pathOps(const QPainterPath &path, const QTransform &transform);
     QByteArray imageObject(const QImage &image);
 
     QSizeF m_page;
+    const bool m_apart;
+    std::vector<ApartPage> m_apartPages;
+    std::vector<Mark> m_marks; // of the page being painted apart
+    std::vector<std::pair<int, int>> m_apartAlphas;
+    std::vector<QImage> m_apartImages;
     QFile m_file;
     qint64 m_written = 0;
     bool m_failed = false;
@@ -175,19 +285,30 @@ private:
     std::vector<int> m_pages;
     int m_pagesObject = 0;
     int m_resourcesObject = 0;
-    QByteArray m_content;
+    TPageContent m_content;
     bool m_pageOpen = false;
-    // The last finished page, its content being compressed on a second thread (with a
-    // compressor of its own); written before any other object.
+    // The last finished page, its content being compressed on a second thread; written
+    // before any other object.
     struct PendingPage {
         int content = 0;
         int page = 0;
-        std::future<QByteArray> compressed;
     };
+    std::optional<TPageCompressor> m_compressor;
     std::optional<PendingPage> m_pending;
-    Compressor m_pageCompressor{nullptr, nullptr};
     QHash<QString, Font *> m_fonts; // by family and style as asked for
     std::vector<std::unique_ptr<Face>> m_faces; // a report has few: looked through in turn
+    std::array<std::pair<QFont, Face *>, 4> m_recentFaces{};
+    size_t m_nextRecent = 0;
+    // The operators of the pen last stroked with, at the scale of its transform.
+    struct Stroke {
+        QPen pen;
+        double scale = 0;
+        QByteArray stroke;
+        QByteArray dash;
+    };
+    std::optional<Stroke> m_lastStroke;
+    // The text matrix's first four numbers, as last written (none yet: no number equals NaN).
+    std::pair<std::array<double, 4>, QByteArray> m_textMatrix{{qQNaN(), qQNaN(), qQNaN(), qQNaN()}, QByteArray()};
     std::vector<std::unique_ptr<Font>> m_fontOrder; // one per face, as created: a stable order
     QHash<qint64, std::pair<QByteArray, int>> m_images; // by cache key: resource name, object
     QPen m_pen;

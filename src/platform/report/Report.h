@@ -72,7 +72,8 @@ private:
 };
 
 // Writes pages to a PDF file through our own PDF writer, with the title and author in its
-// document information and the pages' outline as its bookmarks.
+// document information and the pages' outline as its bookmarks. The pages are painted on two
+// threads at once (paintPage is const and must stay safe so); a page's failure is thrown here.
 void WritePdf(const TPageSource &pages, const QString &fileName, const QString &title, const QString &author);
 
 } // namespace report

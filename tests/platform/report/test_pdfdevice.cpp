@@ -6,6 +6,8 @@
 #include "platform/report/Drawing.h"
 #include "platform/report/PdfDevice.h"
 #include "platform/report/PdfEngine.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -77,9 +79,53 @@ QByteArray PageContent(const QString &file)
     return qUncompress(QByteArray(size, 4) + stream);
 }
 
+// Pages each drawn by a function of their number; paintPage is called from two threads at once.
+using PageDrawing = std::function<void(int page, QPainter &)>;
+
+class FunctionPages : public TPageSource {
+public:
+    FunctionPages(int count, PageDrawing draw) : m_count(count), m_draw(std::move(draw)) {}
+    int PageCount() const override { return m_count; }
+    QSizeF PageSizeMm() const override { return kPageMm; }
+    void paintPage(int pageNo, QPainter &painter) const override { m_draw(pageNo, painter); }
+
+private:
+    int m_count;
+    PageDrawing m_draw;
+};
+
+// The pages painted one after the other on one device, on this thread alone.
+void WriteInOneGo(const TPageSource &pages, const QString &file)
+{
+    TPdfDevice device(pages.PageSizeMm());
+    device.Open(file, QStringLiteral("teste"));
+    QPainter painter(&device);
+    for (int page = 1; page <= pages.PageCount(); ++page) {
+        if (page > 1)
+            device.NewPage();
+        pages.paintPage(page, painter);
+    }
+    painter.end();
+    device.Close();
+}
+
+// The file's bytes, its time of creation left out (of the same length whatever the time).
+QByteArray Contents(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    const qsizetype date = bytes.indexOf("/CreationDate (D:");
+    if (date >= 0)
+        bytes.replace(date, bytes.indexOf(')', date) - date, "/CreationDate (D:");
+    return bytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Drawing)
+Q_DECLARE_METATYPE(PageDrawing)
 Q_DECLARE_METATYPE(Probes)
 
 class TestPdfDevice : public QObject {
@@ -95,6 +141,11 @@ private slots:
     void glyphNumbersEscapedInTheirStrings();
     void chartThresholdsDashed();
     void subsetsKeptByTheirGlyphs();
+    void pagesPaintedOnTwoThreadsAsInOneGo_data();
+    void pagesPaintedOnTwoThreadsAsInOneGo();
+    void failingPageReported_data();
+    void failingPageReported();
+    void picturesListedInTheOrderDrawn();
 
 private:
     QTemporaryDir m_dir;
@@ -351,6 +402,7 @@ void TestPdfDevice::reportTextPlacedAsThePainterPlacesIt_data()
     QTest::newRow("an underlined font") << plain << underlined << QTransform() << false;
     QTest::newRow("under a zoom") << plain << arial << QTransform::fromScale(1.5, 1.5) << false;
     QTest::newRow("turned") << plain << arial << QTransform().rotate(30) << false;
+    QTest::newRow("upside down") << plain << arial << QTransform(1, 0, 0, -1, 0, 141) << false;
     QTest::newRow("after a picture's clip") << plain << arial << QTransform() << true;
 }
 
@@ -399,6 +451,12 @@ void TestPdfDevice::reportTextPlacedAsThePainterPlacesIt()
     const QByteArray expected = PageContent(painter);
     QVERIFY(expected.contains(" Tj"));
     QCOMPARE(PageContent(report), expected);
+    // Every text matrix has its six numbers.
+    const QString content = QString::fromLatin1(expected);
+    int matrices = 0;
+    for (auto it = QRegularExpression(QStringLiteral("(?<![\\d.])(-?[\\d.]+ ){6}Tm")).globalMatch(content); it.hasNext(); it.next())
+        ++matrices;
+    QCOMPARE(matrices, int(content.count(QStringLiteral(" Tm"))));
     bool ok = false;
     const QString check = Run(QStringLiteral("qpdf"), {QStringLiteral("--check"), report}, &ok);
     QVERIFY2(ok || QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty(), qPrintable(check));
@@ -496,6 +554,133 @@ void TestPdfDevice::subsetsKeptByTheirGlyphs()
     QCOMPARE(cache.Get(one, build("rebuilt")).compressed, QByteArray("rebuilt"));
     QCOMPARE(cache.Get(keyOf(60000, 10), build("missing")).compressed, QByteArray("other"));
     QCOMPARE(builds, 1);
+}
+
+// The later half of the pages is painted on a second thread and taken in after the first: the
+// file is byte for byte the one painted in one go, whatever the later pages alone use (a font,
+// glyphs, the fallback font, a see-through state, a picture), and every page reads back in order.
+void TestPdfDevice::pagesPaintedOnTwoThreadsAsInOneGo_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<PageDrawing>("draw");
+    QTest::addColumn<QStringList>("texts"); // by page
+
+    const auto numbered = [](int page, QPainter &p) {
+        TDrawnText drawn;
+        drawn.Box = QRectF(5, 5, 90, 6);
+        drawn.Text = QStringLiteral("Página %1").arg(page);
+        drawn.Font = ArialFont(10);
+        PaintDrawing(TPageDrawing{drawn}, p);
+    };
+    QTest::newRow("one page, painted here alone") << 1 << PageDrawing(numbered) << QStringList{"Página 1"};
+    QTest::newRow("pages in their order")
+        << 5 << PageDrawing(numbered) << QStringList{"Página 1", "Página 2", "Página 3", "Página 4", "Página 5"};
+    QTest::newRow("glyphs, a font and the fallback font used only on the later pages")
+        << 4
+        << PageDrawing([numbered](int page, QPainter &p) {
+               numbered(page, p);
+               if (page < 3)
+                   return;
+               TDrawnText drawn;
+               drawn.Box = QRectF(5, 20, 90, 6);
+               drawn.Text = QStringLiteral("XYZ ÇÃÕ \u263A");
+               drawn.Font = ArialFont(12, true, page == 4);
+               PaintDrawing(TPageDrawing{drawn}, p);
+           })
+        << QStringList{"Página 1", "Página 2", "Página 3 XYZ ÇÃÕ \u263A", "Página 4 XYZ ÇÃÕ \u263A"};
+    QTest::newRow("see-through colours and pictures on both halves")
+        << 4
+        << PageDrawing([numbered](int page, QPainter &p) {
+               numbered(page, p);
+               p.fillRect(QRectF(0, 60, 50, 50), QColor(0, 0, 0, page >= 3 ? 64 : 128));
+               static const QImage shared = [] {
+                   QImage image(4, 4, QImage::Format_RGB32);
+                   image.fill(Qt::blue);
+                   return image;
+               }();
+               p.drawImage(QRectF(100, 60, 20, 20), shared);
+               if (page == 4) {
+                   QImage own(2, 2, QImage::Format_ARGB32);
+                   own.fill(qRgba(255, 0, 0, 100));
+                   p.drawImage(QRectF(150, 60, 20, 20), own);
+               }
+           })
+        << QStringList{"Página 1", "Página 2", "Página 3", "Página 4"};
+}
+
+void TestPdfDevice::pagesPaintedOnTwoThreadsAsInOneGo()
+{
+    QFETCH(int, pages);
+    QFETCH(PageDrawing, draw);
+    QFETCH(QStringList, texts);
+    const FunctionPages source(pages, draw);
+    const QString inOneGo = m_dir.filePath(QStringLiteral("one-go.pdf"));
+    const QString file = m_dir.filePath(QStringLiteral("two-threads.pdf"));
+    WriteInOneGo(source, inOneGo);
+    report::WritePdf(source, file, QStringLiteral("teste"), QString());
+    QCOMPARE(Contents(file), Contents(inOneGo));
+
+    bool ok = false;
+    const QString check = Run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &ok);
+    QVERIFY2(ok || QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty(), qPrintable(check));
+    for (int page = 1; page <= pages; ++page) {
+        const QString n = QString::number(page);
+        const QString read = Run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, file, QStringLiteral("-")}, &ok);
+        QVERIFY2(ok, qPrintable(read));
+        QCOMPARE(read.simplified(), texts.value(page - 1));
+    }
+}
+
+// A page that fails is reported where the file is written, whichever thread painted it; the
+// other thread is stopped and joined.
+void TestPdfDevice::failingPageReported_data()
+{
+    QTest::addColumn<int>("failing");
+    QTest::newRow("a page painted apart") << 5;
+    QTest::newRow("a page painted on the calling thread") << 2;
+    QTest::newRow("the last page") << 6;
+}
+
+void TestPdfDevice::failingPageReported()
+{
+    QFETCH(int, failing);
+    const FunctionPages source(6, [failing](int page, QPainter &p) {
+        if (page == failing)
+            throw EReportError(QStringLiteral("a página %1 falhou").arg(page));
+        p.fillRect(QRectF(0, 0, 10, 10), Qt::black);
+    });
+    const QString file = m_dir.filePath(QStringLiteral("failing.pdf"));
+    try {
+        report::WritePdf(source, file, QStringLiteral("teste"), QString());
+        QFAIL("no failure reported");
+    } catch (const EReportError &e) {
+        QCOMPARE(e.Message(), QStringLiteral("a página %1 falhou").arg(failing));
+    }
+}
+
+// The pictures of the page resources are listed in the order they were first drawn, so that
+// the same pages make the same file every time.
+void TestPdfDevice::picturesListedInTheOrderDrawn()
+{
+    const QString file = m_dir.filePath(QStringLiteral("pictures.pdf"));
+    WritePdf(file, [](QPainter &p) {
+        for (int i = 0; i < 8; ++i) {
+            QImage picture(1, 1, QImage::Format_RGB32);
+            picture.fill(QColor(i * 30, 0, 0));
+            p.drawImage(QRectF(i * 20, 0, 10, 10), picture);
+        }
+    });
+    const QByteArray pdf = Contents(file);
+    const qsizetype from = pdf.indexOf("/XObject <<");
+    QVERIFY(from >= 0);
+    const QByteArray listed = pdf.mid(from, pdf.indexOf(">>", from) - from);
+    QCOMPARE(QString::fromLatin1(listed).count(QRegularExpression(QStringLiteral("/Im\\d"))), 8);
+    qsizetype at = 0;
+    for (int i = 1; i <= 8; ++i) {
+        const qsizetype next = listed.indexOf("/Im" + QByteArray::number(i) + ' ', at);
+        QVERIFY2(next > at, listed.constData());
+        at = next;
+    }
 }
 
 QTEST_MAIN(TestPdfDevice)
