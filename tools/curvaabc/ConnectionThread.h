@@ -3,6 +3,7 @@
 // run goes on: the thread touches nothing but that connection and what its work was given to
 // fill; what the work throws is kept and thrown again on the thread that waits for it.
 
+#include "platform/app/Parallel.h"
 #include "platform/db/Database.h"
 #include "platform/hostdb/HostDatabase.h"
 
@@ -11,7 +12,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <thread>
+#include <optional>
 
 namespace curvaabc {
 
@@ -32,8 +33,9 @@ private:
     hostdb::HandlePtr m_handle;
     db::TDatabase m_database; // registered here, on the caller's thread, before the thread starts
     std::exception_ptr m_error;
+    bool m_waited = false;
     std::atomic<bool> m_stop = false;
-    std::thread m_thread;
+    std::optional<app::TBackground> m_work; // last: joined before what it uses goes away
 };
 
 } // namespace curvaabc

@@ -2,7 +2,7 @@
 
 #include "Layout.h"
 #include "Design.h"
-#include "Parallel.h"
+#include "platform/app/Parallel.h"
 #include "ReportError.h"
 
 #include <QBuffer>
@@ -380,7 +380,7 @@ std::vector<QByteArray> archiveOf(const Heading &heading, int pageCount, const s
     EncodedPages earlier, later;
     const int half = (pageCount + 1) / 2;
     earlier.bytes.u32(quint32(pageCount));
-    InTwo([&] { earlier.encode(1, half, drawingOf); }, [&] { later.encode(half + 1, pageCount, drawingOf); });
+    app::InTwo([&] { earlier.encode(1, half, drawingOf); }, [&] { later.encode(half + 1, pageCount, drawingOf); });
     earlier.renumber(later);
     Writer closing;
     writeOutline(closing, outline, 0);

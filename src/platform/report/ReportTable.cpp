@@ -2,7 +2,7 @@
 
 #include "Layout.h"
 #include "Design.h"
-#include "Parallel.h"
+#include "platform/app/Parallel.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -213,7 +213,7 @@ TReportTable TableOf(const TDocument &document)
     const int pages = document.PageCount();
     const int half = (pages + 1) / 2;
     std::vector<TTableRow> later;
-    InTwo([&] { table.Rows = rowsOf(document, table.Columns, 1, half); },
+    app::InTwo([&] { table.Rows = rowsOf(document, table.Columns, 1, half); },
           [&] { later = rowsOf(document, table.Columns, half + 1, pages); });
     table.Rows.reserve(table.Rows.size() + later.size());
     std::move(later.begin(), later.end(), std::back_inserter(table.Rows));
@@ -232,7 +232,7 @@ void TakeRowsOf(const TDocument &document, const std::vector<TTableColumn> &colu
         bool stop = false;
     } batches;
     const int pages = document.PageCount();
-    TBackground builder([&] {
+    app::TBackground builder([&] {
         // however the building ends, the taking is told
         struct Done {
             Batches &b;

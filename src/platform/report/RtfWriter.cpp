@@ -2,7 +2,7 @@
 
 #include "Layout.h"
 #include "Design.h"
-#include "Parallel.h"
+#include "platform/app/Parallel.h"
 #include "ReportError.h"
 #include "ReportTable.h"
 
@@ -281,7 +281,7 @@ std::array<QByteArray, 2> rtfParts(const TDocument &document, const TRtfSettings
     // the rows in two halves, the later beside the earlier, joined in their order
     const size_t rows = table.Rows.size();
     QByteArray later;
-    InTwo([&] { appendRows(out, 0, rows / 2); }, [&] { appendRows(later, rows / 2, rows); });
+    app::InTwo([&] { appendRows(out, 0, rows / 2); }, [&] { appendRows(later, rows / 2, rows); });
     later += "\\pard\\plain\\par\n}\n";
     return {out, later};
 }

@@ -14,7 +14,7 @@
 
 #include <pthread.h>
 
-namespace report {
+namespace app {
 
 class TBackground {
 public:
@@ -79,4 +79,4 @@ inline void InTwo(const std::function<void()> &first, std::function<void()> seco
     beside.Wait();
 }
 
-} // namespace report
+} // namespace app
