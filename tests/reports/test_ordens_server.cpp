@@ -3,7 +3,7 @@
 // the network grouping, for every company and for one, its orders add up to its row.
 
 #include "OrdensFixture.h"
-#include "PgServer.h"
+#include "ServerHostDatabase.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/OdbcConnection.h"
@@ -11,10 +11,6 @@
 #include "platform/hostdb/HostDatabase.h"
 
 #include <QtTest>
-
-namespace {
-const std::vector<std::unique_ptr<db::TParam>> kNoParams;
-}
 
 class TestOrdensServer : public QObject {
     Q_OBJECT
@@ -29,28 +25,10 @@ private slots:
         const QString admin = testsupport::PgConnectionString(&why);
         QVERIFY2(!admin.isEmpty(), qPrintable(why));
         hostdb::RegisterOracleDriver();
-        {
-            auto c = db::odbc::Connection::Connect(admin);
-            c->Exec("DROP DATABASE IF EXISTS ordens_teste", kNoParams);
-            c->Exec("CREATE DATABASE ordens_teste", kNoParams);
-            c->Exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'orvix') THEN "
-                    "CREATE ROLE orvix LOGIN; END IF; END $$",
-                    kNoParams);
-        }
-        QString server = admin;
-        server.replace(QStringLiteral("Database=curvaabc"), QStringLiteral("Database=ordens_teste"));
-        {
-            auto owner = db::odbc::Connection::Connect(server);
-            hostdb::CreateServerHostDatabase(*owner);
-            hostdb::HandlePtr local = hostdb::OpenMemoryHostDatabase(QString());
-            ordens::Preencher(local.get());
-            hostdb::CopyToServer(local.get(), *owner);
-            owner->Exec("GRANT USAGE ON SCHEMA orvix, orvix_fis, orvix_mat TO orvix;"
-                        "GRANT SELECT ON ALL TABLES IN SCHEMA orvix, orvix_fis, orvix_mat TO orvix",
-                        kNoParams);
-        }
+        hostdb::HandlePtr local = hostdb::OpenMemoryHostDatabase(QString());
+        ordens::Preencher(local.get());
         // the demo data's user, who may see every company
-        m_server = db::odbc::Connection::Connect(server.replace(QStringLiteral("UID=curvaabc"), QStringLiteral("UID=orvix")));
+        m_server = db::odbc::Connection::Connect(testsupport::ServerHostDatabase(admin, QStringLiteral("ordens_teste"), local.get()));
         m_odbc = std::make_unique<db::TDatabase>();
         m_odbc->SetDatabaseName(QStringLiteral("Data_Base"));
         m_odbc->SetHandle(db::THostHandle::Odbc(m_server->Handle()));

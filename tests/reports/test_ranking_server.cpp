@@ -2,7 +2,7 @@
 // database and the PostgreSQL server (through ODBC and the translation) give the same rows,
 // suppliers with equal totals compared without regard to their order.
 
-#include "PgServer.h"
+#include "ServerHostDatabase.h"
 
 #include "reports/CurvaABCRanking.h"
 
@@ -17,8 +17,6 @@
 #include <map>
 
 namespace {
-
-const std::vector<std::unique_ptr<db::TParam>> kNoParams;
 
 struct Row {
     QString supplier; // code and name
@@ -95,31 +93,14 @@ private slots:
         const QString admin = testsupport::PgConnectionString(&why);
         QVERIFY2(!admin.isEmpty(), qPrintable(why));
         hostdb::RegisterOracleDriver();
-        {
-            auto c = db::odbc::Connection::Connect(admin);
-            c->Exec("DROP DATABASE IF EXISTS ranking_teste", kNoParams);
-            c->Exec("CREATE DATABASE ranking_teste", kNoParams);
-            c->Exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'orvix') THEN "
-                    "CREATE ROLE orvix LOGIN; END IF; END $$",
-                    kNoParams);
-        }
-        QString server = admin;
-        server.replace(QStringLiteral("Database=curvaabc"), QStringLiteral("Database=ranking_teste"));
-        {
-            auto owner = db::odbc::Connection::Connect(server);
-            hostdb::CreateServerHostDatabase(*owner);
-            hostdb::DemoOptions options;
-            options.items = 6000;
-            m_local = hostdb::OpenMemoryHostDatabase(QString());
-            hostdb::FillDemoData(m_local.get(), options);
-            hostdb::CopyToServer(m_local.get(), *owner);
-            owner->Exec("GRANT USAGE ON SCHEMA orvix, orvix_fis, orvix_mat TO orvix;"
-                        "GRANT SELECT ON ALL TABLES IN SCHEMA orvix, orvix_fis, orvix_mat TO orvix",
-                        kNoParams);
-        }
+        hostdb::DemoOptions options;
+        options.items = 6000;
+        m_local = hostdb::OpenMemoryHostDatabase(QString());
+        hostdb::FillDemoData(m_local.get(), options);
+        const QString server = testsupport::ServerHostDatabase(admin, QStringLiteral("ranking_teste"), m_local.get());
         // the demo data's user, as the login on the server and the session user here
         hostdb::SetSessionValue(m_local.get(), QStringLiteral("USUARIO"), QStringLiteral("ORVIX"));
-        m_server = db::odbc::Connection::Connect(server.replace(QStringLiteral("UID=curvaabc"), QStringLiteral("UID=orvix")));
+        m_server = db::odbc::Connection::Connect(server);
         m_embedded = std::make_unique<db::TDatabase>();
         m_embedded->SetDatabaseName(QStringLiteral("Embutido"));
         m_embedded->SetHandle(m_local.get());

@@ -3,7 +3,7 @@
 // rows as the server delivers them (suppliers of equal value in its own order) must get, for
 // every threshold pair, the shares, running shares and classes the statement gives.
 
-#include "PgServer.h"
+#include "ServerHostDatabase.h"
 
 #include "reports/ReclassificacaoCurvaABC.h"
 
@@ -19,8 +19,6 @@
 #include <cmath>
 
 namespace {
-
-const std::vector<std::unique_ptr<db::TParam>> kNoParams;
 
 QString milesimos(const db::TField &f)
 {
@@ -47,31 +45,14 @@ private slots:
         const QString admin = testsupport::PgConnectionString(&why);
         QVERIFY2(!admin.isEmpty(), qPrintable(why));
         hostdb::RegisterOracleDriver();
-        {
-            auto c = db::odbc::Connection::Connect(admin);
-            c->Exec("DROP DATABASE IF EXISTS reclassificacao_teste", kNoParams);
-            c->Exec("CREATE DATABASE reclassificacao_teste", kNoParams);
-            c->Exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'orvix') THEN "
-                    "CREATE ROLE orvix LOGIN; END IF; END $$",
-                    kNoParams);
-        }
-        QString server = admin;
-        server.replace(QStringLiteral("Database=curvaabc"), QStringLiteral("Database=reclassificacao_teste"));
-        {
-            auto owner = db::odbc::Connection::Connect(server);
-            hostdb::CreateServerHostDatabase(*owner);
-            hostdb::DemoOptions options;
-            options.seed = 5;
-            options.items = 6000;
-            hostdb::HandlePtr local = hostdb::OpenMemoryHostDatabase(QString());
-            hostdb::FillDemoData(local.get(), options);
-            hostdb::CopyToServer(local.get(), *owner);
-            owner->Exec("GRANT USAGE ON SCHEMA orvix, orvix_fis, orvix_mat TO orvix;"
-                        "GRANT SELECT ON ALL TABLES IN SCHEMA orvix, orvix_fis, orvix_mat TO orvix",
-                        kNoParams);
-        }
+        hostdb::DemoOptions options;
+        options.seed = 5;
+        options.items = 6000;
+        hostdb::HandlePtr local = hostdb::OpenMemoryHostDatabase(QString());
+        hostdb::FillDemoData(local.get(), options);
         // the demo data's user, who may see every company
-        m_server = db::odbc::Connection::Connect(server.replace(QStringLiteral("UID=curvaabc"), QStringLiteral("UID=orvix")));
+        m_server = db::odbc::Connection::Connect(
+            testsupport::ServerHostDatabase(admin, QStringLiteral("reclassificacao_teste"), local.get()));
         m_odbc = std::make_unique<db::TDatabase>();
         m_odbc->SetDatabaseName(QStringLiteral("Servidor"));
         m_odbc->SetHandle(db::THostHandle::Odbc(m_server->Handle()));
