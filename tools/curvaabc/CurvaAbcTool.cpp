@@ -618,7 +618,7 @@ void preparePrinted(const Options &o, Ranking &ranking)
 // Runs the ranking (and the previous period's for the comparison); false (with the reason on
 // err) for a company the user may not see, or every company for a user who may see none. With
 // a printed output on a host database the statement runs on a second connection and thread,
-// the orders left out of the values on a third, while this thread sets the printed report up;
+// started first, the orders left out of the values on a third, while this thread sets the printed report up;
 // a failure of the set-up is kept for the moment the report is written, so that the ranking's
 // own failure is still the one told.
 bool runRanking(const Options &o, const Session &session, const OutputSet &outputs, Ranking &ranking, QTextStream &err)
@@ -628,12 +628,13 @@ bool runRanking(const Options &o, const Session &session, const OutputSet &outpu
         return false;
     ranking.company = *company;
     if (printsReport(outputs)) {
-        ranking.leftOut = session.StartLeftOutOrders(o);
+        // the ranking's statement first: the whole run waits for its rows
         if (hostdb::HandlePtr second = session.OpenAnother())
             ranking.reading = std::make_unique<ConnectionThread>(
                 std::move(second), [&o, &ranking](const QString &connection) {
                     readRanking(o, connection, ranking.columns, ranking.rows);
                 });
+        ranking.leftOut = session.StartLeftOutOrders(o);
     }
     if (ranking.reading) {
         try {

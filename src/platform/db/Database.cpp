@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <mutex>
 
 namespace db {
 
@@ -24,6 +25,14 @@ std::vector<TDatabase *> &registry()
 {
     static std::vector<TDatabase *> r;
     return r;
+}
+
+// Connections on threads of their own look their component up while another thread registers
+// one: the registry and the names in it are read and changed under this lock.
+std::mutex &registryLock()
+{
+    static std::mutex m;
+    return m;
 }
 
 QHash<QString, Driver> &drivers()
@@ -98,18 +107,21 @@ QString ParamValue(const QStringList &params, const QString &name, bool *found)
 
 TDatabase::TDatabase()
 {
+    const std::lock_guard lock(registryLock());
     registry().push_back(this);
 }
 
 TDatabase::~TDatabase()
 {
     Close();
+    const std::lock_guard lock(registryLock());
     auto &r = registry();
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
 }
 
 TDatabase *TDatabase::FindDatabase(const QString &name)
 {
+    const std::lock_guard lock(registryLock());
     for (TDatabase *d : registry())
         if (d->m_name.compare(name, Qt::CaseInsensitive) == 0)
             return d;
@@ -120,6 +132,7 @@ void TDatabase::SetDatabaseName(const QString &name)
 {
     if (Connected())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open database"));
+    const std::lock_guard lock(registryLock());
     m_name = name;
 }
 
