@@ -351,6 +351,60 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("1 ordem aprovada ficou fora do valor (frete, desconto ou acréscimo nulos)")));
     }
 
+    // The printed report is laid out while the ranking is read on a thread of its own: the
+    // CSV still holds every row, and the report's groups and summary page are whole, also for a
+    // period without orders and beside the comparison with the previous period.
+    void printedWhileTheRankingIsRead_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("compare");
+        QTest::addColumn<int>("csvLines"); // the heading included
+        QTest::addColumn<QStringList>("texts"); // in the PDF, in this order
+        QTest::newRow("groups and the summary page")
+            << "2025-01-01" << "2025-01-31" << false << 5
+            << QStringList{"Sem valor", "Delta", "SubTotal –", "Curva A", "700,50", "SubTotal 700,50", "Curva B",
+                           "Beta", "Curva C", "Gama", "SubTotal 100,00", "Total 1.000,00", "Resumo da Curva ABC",
+                           "Total 4 100,0 %"};
+        QTest::newRow("a period without orders")
+            << "2025-02-01" << "2025-02-28" << false << 1 << QStringList{"Resumo da Curva ABC"};
+        QTest::newRow("beside the comparison with the previous period")
+            << "2025-01-01" << "2025-01-31" << true << 5
+            << QStringList{"Sem valor", "Curva A", "Total 1.000,00", "Resumo da Curva ABC",
+                           "Movimentação de classe em relação ao período anterior (01/12/2024 a 31/12/2024)"};
+    }
+    void printedWhileTheRankingIsRead()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, compare);
+        QFETCH(int, csvLines);
+        QFETCH(QStringList, texts);
+        const QString pdf = m_dir.filePath(QStringLiteral("beside.pdf"));
+        const QString csv = m_dir.filePath(QStringLiteral("beside.csv"));
+        QStringList args = baseArgs();
+        args[args.indexOf(QStringLiteral("--from")) + 1] = from;
+        args[args.indexOf(QStringLiteral("--to")) + 1] = to;
+        if (compare)
+            args << QStringLiteral("--compare-previous");
+        const Result r = run(args << "--pdf" << pdf << "--csv" << csv);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), csvLines);
+        QCOMPARE(lines[0].endsWith(QStringLiteral(",ABC_ANTERIOR,MOVIMENTO")), compare);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished());
+        const QString pages = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        qsizetype at = 0;
+        for (const QString &expected : texts) {
+            at = pages.indexOf(expected, at);
+            QVERIFY2(at >= 0, qPrintable(expected + QStringLiteral(" not in order in: ") + pages));
+        }
+    }
+
     void comparisonAndChart()
     {
         const QString csv = m_dir.filePath(QStringLiteral("movimento.csv"));

@@ -26,6 +26,8 @@ public:
     ConnectionThread(const ConnectionThread &) = delete;
     ConnectionThread &operator=(const ConnectionThread &) = delete;
 
+    // Whether the work runs on its own thread; else (no thread could be had) Wait() runs it.
+    bool Beside() const { return m_work && m_work->Running(); }
     // Waits for the work; throws what it failed with, again each time it is asked.
     void Wait();
 

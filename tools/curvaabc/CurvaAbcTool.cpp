@@ -538,14 +538,18 @@ struct Ranking {
     QString company; // the company's entry of the company list
     report::TMemoryPipeline columns; // every column of every row, as read
     std::vector<TLinhaCurva> rows;
+    // the rows as the reading thread hands them over, laid out as they come; taken into
+    // columns once the reading is over
+    report::TIncomingPipeline incoming;
     std::optional<TComparacao> comparison;
-    // the printed report, designed and set up while the ranking is read beside it; none until
-    // then, or when it failed, with what it failed with, thrown where it is written
+    // the printed report, designed, set up and laid out while the ranking is read beside it;
+    // none until then, or when it failed, with what it failed with, thrown where it is written
     std::unique_ptr<report::TReport> printed;
+    std::shared_ptr<const report::TDocument> document;
     std::exception_ptr printedFailure;
     // the printed summary's orders left out of the values, when they run beside the ranking
     std::unique_ptr<LeftOutOrders> leftOut;
-    // the ranking's statement on a connection and thread of its own, filling columns and rows;
+    // the ranking's statement on a connection and thread of its own, filling incoming and rows;
     // last, so that its thread is joined before anything it fills goes away
     std::unique_ptr<ConnectionThread> reading;
 };
@@ -574,40 +578,59 @@ std::optional<QString> companyEntry(const Options &o, QTextStream &err)
     return empresa.Entrada;
 }
 
-// The ranking's statement on the connection of that name, its rows into columns and rows.
-void readRanking(const Options &o, const QString &connection, report::TMemoryPipeline &columns,
+// The ranking's statement on the connection of that name: its rows handed over to columns in
+// chunks as they are read (the first ones small, so that the layout can begin at once), the
+// summary's rows into rows; the end or the failure is told to columns.
+void readRanking(const Options &o, const QString &connection, report::TIncomingPipeline &columns,
                  std::vector<TLinhaCurva> &rows)
 {
-    db::TQuery q(connection);
-    q.SQL = SqlRelatorio();
-    BindRanking(q, o.ranking());
-    q.Open();
-    columns.Fields = q.FieldNames();
-    if (!q.Eof()) {
-        const TCamposLinha campos = CamposLinha(q);
-        const int count = q.FieldCount();
-        for (; !q.Eof(); q.Next()) {
-            std::vector<QVariant> &kept = columns.Rows.emplace_back();
-            kept.reserve(size_t(count));
-            for (int i = 0; i < count; ++i)
-                kept.push_back(q.Fields(i).Value());
-            rows.push_back(LinhaDe(kept[size_t(campos[0])], kept[size_t(campos[1])], kept[size_t(campos[2])],
-                                   kept[size_t(campos[3])], kept[size_t(campos[4])], kept[size_t(campos[5])]));
+    try {
+        db::TQuery q(connection);
+        q.SQL = SqlRelatorio();
+        BindRanking(q, o.ranking());
+        q.Open();
+        columns.SetFields(q.FieldNames());
+        if (!q.Eof()) {
+            const TCamposLinha campos = CamposLinha(q);
+            const int count = q.FieldCount();
+            constexpr size_t kFirstChunk = 16, kLargestChunk = 1024;
+            size_t chunkSize = kFirstChunk;
+            std::vector<std::vector<QVariant>> chunk;
+            chunk.reserve(chunkSize);
+            for (; !q.Eof(); q.Next()) {
+                std::vector<QVariant> &kept = chunk.emplace_back();
+                kept.reserve(size_t(count));
+                for (int i = 0; i < count; ++i)
+                    kept.push_back(q.Fields(i).Value());
+                rows.push_back(LinhaDe(kept[size_t(campos[0])], kept[size_t(campos[1])], kept[size_t(campos[2])],
+                                       kept[size_t(campos[3])], kept[size_t(campos[4])], kept[size_t(campos[5])]));
+                if (chunk.size() == chunkSize) {
+                    columns.Add(std::move(chunk));
+                    chunkSize = std::min(chunkSize * 2, kLargestChunk);
+                    chunk = {};
+                    chunk.reserve(chunkSize);
+                }
+            }
+            columns.Add(std::move(chunk));
         }
+        q.Close();
+    } catch (...) {
+        columns.Fail(std::current_exception());
+        throw;
     }
-    q.Close();
+    columns.Finish();
 }
 
 // The printed report up to its rows: the logo of the session's company (the company the
 // ranking is for, or for every company the session's default one, as the window shows it),
 // the design, and the fonts its texts are measured in.
-void preparePrinted(const Options &o, Ranking &ranking)
+void preparePrinted(const Options &o, Ranking &ranking, report::TDataPipeline *source)
 {
     db::TQuery setCompany;
     setCompany.SQL << QStringLiteral("BEGIN ORVIX.PKG_ORVIX.SET_EMPRESA(:empresa); END;");
     setCompany.ParamByName(QStringLiteral("empresa")).SetAsFloat(o.company != 0 ? o.company : kDefaultCompany);
     setCompany.ExecSQL();
-    ranking.printed = RelatorioCurvaABC(&ranking.columns, ranking.company, o.ranking(), &ranking.rows);
+    ranking.printed = RelatorioCurvaABC(source, ranking.company, o.ranking(), &ranking.rows);
     if (ranking.leftOut)
         DefinirFonteForaDoValor(*ranking.printed, [&ranking] { return ranking.leftOut->Result(); });
     // the logo is looked up once per report: producing it later finds it there
@@ -618,9 +641,10 @@ void preparePrinted(const Options &o, Ranking &ranking)
 // Runs the ranking (and the previous period's for the comparison); false (with the reason on
 // err) for a company the user may not see, or every company for a user who may see none. With
 // a printed output on a host database the statement runs on a second connection and thread,
-// started first, the orders left out of the values on a third, while this thread sets the printed report up;
-// a failure of the set-up is kept for the moment the report is written, so that the ranking's
-// own failure is still the one told.
+// started first, and the orders left out of the values on a third, while this thread sets the
+// printed report up and lays the rows out as they come; a failure of the set-up or the layout
+// is kept for the moment the report is written, so that the ranking's own failure is still the
+// one told.
 bool runRanking(const Options &o, const Session &session, const OutputSet &outputs, Ranking &ranking, QTextStream &err)
 {
     const std::optional<QString> company = companyEntry(o, err);
@@ -628,25 +652,31 @@ bool runRanking(const Options &o, const Session &session, const OutputSet &outpu
         return false;
     ranking.company = *company;
     if (printsReport(outputs)) {
-        // the ranking's statement first: the whole run waits for its rows
         if (hostdb::HandlePtr second = session.OpenAnother())
             ranking.reading = std::make_unique<ConnectionThread>(
                 std::move(second), [&o, &ranking](const QString &connection) {
-                    readRanking(o, connection, ranking.columns, ranking.rows);
+                    readRanking(o, connection, ranking.incoming, ranking.rows);
                 });
         ranking.leftOut = session.StartLeftOutOrders(o);
     }
     if (ranking.reading) {
+        // without a thread of its own the reading runs in Wait(): the report is laid out after it
+        const bool beside = ranking.reading->Beside();
         try {
-            preparePrinted(o, ranking);
+            preparePrinted(o, ranking, beside ? static_cast<report::TDataPipeline *>(&ranking.incoming)
+                                              : &ranking.columns);
+            if (beside)
+                ranking.document = ranking.printed->Produce();
         } catch (...) {
+            ranking.document.reset();
             ranking.printed.reset();
             ranking.printedFailure = std::current_exception();
         }
         ranking.reading->Wait();
     } else {
-        readRanking(o, QStringLiteral("Data_Base"), ranking.columns, ranking.rows);
+        readRanking(o, QStringLiteral("Data_Base"), ranking.incoming, ranking.rows);
     }
+    ranking.columns = ranking.incoming.TakeAll();
 
     if (o.comparePrevious) {
         TParametrosCurva previous = o.ranking();
@@ -719,9 +749,10 @@ void writePrinted(const Options &o, Ranking &ranking, const OutputSet &outputs)
     if (ranking.printedFailure)
         std::rethrow_exception(ranking.printedFailure);
     if (!ranking.printed)
-        preparePrinted(o, ranking);
+        preparePrinted(o, ranking, &ranking.columns);
     report::TReport *printed = ranking.printed.get();
-    const std::shared_ptr<const report::TDocument> document = printed->Produce();
+    const std::shared_ptr<const report::TDocument> document =
+        ranking.document ? ranking.document : printed->Produce();
     for (const ReportOutput &output : kReportOutputs) {
         const QString option = QLatin1String(output.option);
         if (!outputs.Has(option))

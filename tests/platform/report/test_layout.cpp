@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 using namespace report;
 
@@ -32,6 +33,8 @@ private slots:
     void numberFormat();
     void unknownFieldIsAnError();
     void elementKindOfItsOwn();
+    void rowsArrivingFromAnotherThread_data();
+    void rowsArrivingFromAnotherThread();
 };
 
 namespace {
@@ -48,6 +51,19 @@ std::shared_ptr<TDocument> layOut(TReport &r, TDataPipeline &pipeline)
 {
     r.DataPipeline = &pipeline;
     return LayOut(r, QDateTime(QDate(2024, 3, 5), QTime(14, 30)));
+}
+
+// Each page as Describe gives it, then the group sums as printed.
+QStringList pagesAndSums(const TDocument &doc)
+{
+    QStringList out;
+    for (const TPage &page : doc.Pages())
+        out << fixture::Describe(page);
+    for (const TPage &page : doc.Pages())
+        for (const TPlacedBand &b : page.Bands)
+            if (b.Band->Kind == TBandKind::GroupFooter)
+                out << b.Texts.at(0);
+    return out;
 }
 
 // A kind of element the engine knows nothing of, as a module would add one: a field's value
@@ -392,6 +408,91 @@ void TestLayout::elementKindOfItsOwn()
         if (row.Kind == TTableRowKind::Detail)
             tabled << row.Cells[0].Text;
     QCOMPARE(tabled, (QStringList{QStringLiteral("A 1,00"), QStringLiteral("B 2,00")}));
+}
+
+// Rows handed over by a reading thread while the report is laid out: the same pages and sums as
+// the rows held in memory, however they are split into chunks; what the reader kept beside the
+// rows is complete when the summary band runs; every row can be taken afterwards, in order. A
+// failure of the reading, wherever it comes, fails the layout with the reading's own message.
+void TestLayout::rowsArrivingFromAnotherThread_data()
+{
+    QTest::addColumn<QString>("groups");
+    QTest::addColumn<int>("chunk");
+    // the reading fails before the row of this index is handed over (0: before the fields are
+    // known); -1: it does not fail
+    QTest::addColumn<int>("failAt");
+    QTest::newRow("one row at a time across a page break") << "AAAAAAAAAA" << 1 << -1;
+    QTest::newRow("chunks that split groups") << "AABBBCCCD" << 4 << -1;
+    QTest::newRow("every row in one chunk") << "AABB" << 100 << -1;
+    QTest::newRow("no rows") << "" << 1 << -1;
+    QTest::newRow("a failure mid-reading") << "AAAAAAAAAA" << 2 << 5;
+    QTest::newRow("a failure after the fields, before any row") << "AAAA" << 2 << 1000;
+    QTest::newRow("a failure before the fields are known") << "AAAA" << 2 << 0;
+}
+
+void TestLayout::rowsArrivingFromAnotherThread()
+{
+    QFETCH(QString, groups);
+    QFETCH(int, chunk);
+    QFETCH(int, failAt);
+    TReport r;
+    fixture::BuildSmallReport(r);
+    std::vector<double> kept; // what the reader keeps beside the rows, as the summary's rows
+    qsizetype keptAtSummary = -1;
+    r.Summary().BeforePrint = [&] { keptAtSummary = qsizetype(kept.size()); };
+    const TMemoryPipeline all = rowsOf(groups);
+    TMemoryPipeline inMemory = all;
+    const QStringList expected = pagesAndSums(*layOut(r, inMemory));
+
+    TIncomingPipeline incoming;
+    const qsizetype failBefore = failAt == 1000 ? 0 : failAt; // the row the failure comes before
+    kept.clear();
+    keptAtSummary = -1;
+    std::thread reader([&] {
+        const auto failure = std::make_exception_ptr(EReportError(QStringLiteral("A leitura falhou.")));
+        if (failAt == 0)
+            return incoming.Fail(failure);
+        incoming.SetFields(all.Fields);
+        std::vector<std::vector<QVariant>> rows;
+        for (size_t i = 0; i < all.Rows.size(); ++i) {
+            if (failAt > 0 && qsizetype(i) == failBefore)
+                return incoming.Fail(failure);
+            kept.push_back(all.Rows[i][1].toDouble());
+            rows.push_back(all.Rows[i]);
+            if (rows.size() == size_t(chunk)) {
+                incoming.Add(std::move(rows));
+                rows = {};
+                std::this_thread::yield();
+            }
+        }
+        if (failAt > 0)
+            return incoming.Fail(failure);
+        incoming.Add(std::move(rows));
+        incoming.Finish();
+    });
+    QString failed;
+    QStringList actual;
+    try {
+        actual = pagesAndSums(*layOut(r, incoming));
+    } catch (const EReportError &e) {
+        failed = e.Message();
+    }
+    reader.join();
+    if (failAt >= 0) {
+        QCOMPARE(failed, QStringLiteral("A leitura falhou."));
+        QCOMPARE(keptAtSummary, -1);
+        QVERIFY_THROWS_EXCEPTION(EReportError, incoming.TakeAll());
+        return;
+    }
+    QCOMPARE(failed, QString());
+    QCOMPARE(actual, expected);
+    QCOMPARE(keptAtSummary, all.Rows.empty() ? -1 : qsizetype(all.Rows.size())); // no rows: no summary
+    const TMemoryPipeline taken = incoming.TakeAll();
+    QCOMPARE(taken.Fields, all.Fields);
+    QVERIFY(taken.Rows == all.Rows);
+    // taken out: the pipeline reads as empty now
+    incoming.First();
+    QVERIFY(incoming.Eof());
 }
 
 QTEST_MAIN(TestLayout)
