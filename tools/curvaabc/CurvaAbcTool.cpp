@@ -479,8 +479,10 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // false (with the reason on err) when an output is one of the database's files.
-    bool Open(const Options &o, OutputSet &outputs, QTextStream &err)
+    // false (with the reason on err) when an output is one of the database's files. With
+    // `another`, a second connection to a host database is opened on a thread beside this one's
+    // opening, for the ranking to take (TakeAnother).
+    bool Open(const Options &o, OutputSet &outputs, QTextStream &err, bool another)
     {
         hostdb::RegisterOracleDriver();
         if (!o.odbc.isEmpty()) {
@@ -489,6 +491,10 @@ public:
             m_database.SetHandle(db::THostHandle::Odbc(m_server->Handle()));
             return true;
         }
+        if (another)
+            m_opening.emplace([this, folder = o.database, user = o.user] {
+                m_another = hostdb::OpenHostDatabase(folder, user);
+            });
         m_handle = hostdb::OpenHostDatabase(o.database, o.user);
         try {
             outputs.Protect(DatabaseFiles(m_handle.get()));
@@ -515,6 +521,21 @@ public:
         }
     }
 
+    // The connection opened beside this one, once it is open; none when it was not asked for
+    // or could not be had (the work then runs on this one).
+    hostdb::HandlePtr TakeAnother()
+    {
+        if (!m_opening)
+            return nullptr;
+        try {
+            m_opening->Wait();
+        } catch (const std::exception &) {
+            m_another.reset();
+        }
+        m_opening.reset();
+        return std::move(m_another);
+    }
+
     // The summary page's second statement, started on a connection of its own; none when that
     // connection cannot be had: the page then runs the statement itself, on this one.
     std::unique_ptr<LeftOutOrders> StartLeftOutOrders(const Options &o) const
@@ -527,6 +548,8 @@ public:
 
 private:
     hostdb::HandlePtr m_handle;
+    hostdb::HandlePtr m_another;
+    std::optional<app::TBackground> m_opening; // after m_another: joined before it goes
     std::unique_ptr<db::odbc::Connection> m_server;
     db::TDatabase m_database;
     QString m_folder;
@@ -640,19 +663,19 @@ void preparePrinted(const Options &o, Ranking &ranking, report::TDataPipeline *s
 
 // Runs the ranking (and the previous period's for the comparison); false (with the reason on
 // err) for a company the user may not see, or every company for a user who may see none. With
-// a printed output on a host database the statement runs on a second connection and thread,
-// started first, and the orders left out of the values on a third, while this thread sets the
+// a printed output on a host database the statement runs on a second connection (opened beside
+// the session's) and thread, started first, and the orders left out of the values on a third, while this thread sets the
 // printed report up and lays the rows out as they come; a failure of the set-up or the layout
 // is kept for the moment the report is written, so that the ranking's own failure is still the
 // one told.
-bool runRanking(const Options &o, const Session &session, const OutputSet &outputs, Ranking &ranking, QTextStream &err)
+bool runRanking(const Options &o, Session &session, const OutputSet &outputs, Ranking &ranking, QTextStream &err)
 {
     const std::optional<QString> company = companyEntry(o, err);
     if (!company)
         return false;
     ranking.company = *company;
     if (printsReport(outputs)) {
-        if (hostdb::HandlePtr second = session.OpenAnother())
+        if (hostdb::HandlePtr second = session.TakeAnother())
             ranking.reading = std::make_unique<ConnectionThread>(
                 std::move(second), [&o, &ranking](const QString &connection) {
                     readRanking(o, connection, ranking.incoming, ranking.rows);
@@ -929,7 +952,7 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         if (!stageOutputs(o, outputs, err))
             return 2;
         Session session;
-        if (!session.Open(o, outputs, err))
+        if (!session.Open(o, outputs, err, o.orders.isEmpty() && printsReport(outputs)))
             return 2;
         if (!o.orders.isEmpty()) {
             Orders orders;
