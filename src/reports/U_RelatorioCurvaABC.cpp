@@ -196,6 +196,22 @@ QStringList TextoMatriz(const TComparacao &c)
 
 // ---- The closing page ----
 
+TFigurasResumo FigurasResumo(const std::vector<TLinhaCurva> &linhas)
+{
+    TFigurasResumo figuras{TabelaClasses(linhas), std::nullopt};
+    // the concentration reads the amounts alone: the codes and names are not copied for it
+    std::vector<TValorFornecedor> valores(linhas.size());
+    for (size_t i = 0; i < linhas.size(); ++i)
+        if (linhas[i].Total)
+            valores[i].Centavos = Centavos(*linhas[i].Total);
+    try {
+        figuras.Concentracao = Concentracao(valores);
+    } catch (const std::overflow_error &) {
+        // amounts beyond any purchase: no figures
+    }
+    return figuras;
+}
+
 namespace {
 
 // Reads the rows through for the report and keeps what the summary needs of each.
@@ -263,17 +279,16 @@ public:
     report::TLabel *TituloMovimento = nullptr;
     std::array<std::array<report::TLabel *, 5>, 5> Matriz{};
 
+    TFonteFiguras FonteFiguras; // none: the page works its figures out itself
+
     // How concentrated the value is: the suppliers that make 80 % of it, the
     // Herfindahl–Hirschman index and the Gini coefficient, a sentence each (empty where a
     // figure cannot be given: no positive total, a negative value, amounts beyond any purchase).
-    std::array<QString, 3> FrasesConcentracao() const
+    static std::array<QString, 3> FrasesConcentracao(const std::optional<TConcentracao> &c)
     {
-        try {
-            const TConcentracao c = ::Concentracao(ValoresDoRanking(Coletor.Linhas()));
-            return {FraseConcentracao80(c), FraseHhi(c), FraseGini(c)};
-        } catch (const std::overflow_error &) {
+        if (!c)
             return {};
-        }
+        return {FraseConcentracao80(*c), FraseHhi(*c), FraseGini(*c)};
     }
 
     // The class table and the sentences, worked out once from the rows of a production: the
@@ -284,8 +299,10 @@ public:
     };
     const TFiguras &Figuras() const
     {
-        if (!m_figuras)
-            m_figuras = TFiguras{TabelaClasses(Coletor.Linhas()), FrasesConcentracao()};
+        if (!m_figuras) {
+            TFigurasResumo figuras = FonteFiguras ? FonteFiguras() : FigurasResumo(Coletor.Linhas());
+            m_figuras = TFiguras{std::move(figuras.Tabela), FrasesConcentracao(figuras.Concentracao)};
+        }
         return *m_figuras;
     }
 
@@ -480,6 +497,12 @@ void DefinirFonteForaDoValor(report::TReport &report, TFonteForaDoValor fonte)
 {
     if (TPaginaResumo *pagina = PaginaResumo(report))
         pagina->FonteForaDoValor = std::move(fonte);
+}
+
+void DefinirFonteFiguras(report::TReport &report, TFonteFiguras fonte)
+{
+    if (TPaginaResumo *pagina = PaginaResumo(report))
+        pagina->FonteFiguras = std::move(fonte);
 }
 
 // ---- The report ----

@@ -5,6 +5,7 @@
 // left out of the values, and the class movement against the previous period of the same
 // length). The report window and the command-line tool both print it; neither is needed here.
 
+#include "ConcentracaoCurvaABC.h"
 #include "CurvaABCRanking.h"
 
 #include <QDate>
@@ -15,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,21 @@ TParametrosCurva *ParametrosResumo(report::TReport &report);
 // for the run's parameters, or throws the statement's failure, which then fails the report.
 using TFonteForaDoValor = std::function<TForaDoValor()>;
 void DefinirFonteForaDoValor(report::TReport &report, TFonteForaDoValor fonte);
+
+// The closing page's figures of a ranking's rows: the class table, and how concentrated the
+// value is (none for amounts beyond any purchase).
+struct TFigurasResumo {
+    TTabelaClasses Tabela;
+    std::optional<TConcentracao> Concentracao;
+};
+TFigurasResumo FigurasResumo(const std::vector<TLinhaCurva> &linhas);
+
+// Where the closing page gets its figures. Without a source it works them out from the rows it
+// read as it is filled; a caller that works them out elsewhere (on the thread that read the
+// rows, while the rest is laid out) hands over what gives the figures of those same rows, or
+// throws, which then fails the report.
+using TFonteFiguras = std::function<TFigurasResumo()>;
+void DefinirFonteFiguras(report::TReport &report, TFonteFiguras fonte);
 
 // What the report does before printing: the company's logo, looked up once per report, and the
 // network box from the run's parameters.

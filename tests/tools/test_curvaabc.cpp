@@ -365,7 +365,7 @@ private slots:
             << "2025-01-01" << "2025-01-31" << false << 5
             << QStringList{"Sem valor", "Delta", "SubTotal –", "Curva A", "700,50", "SubTotal 700,50", "Curva B",
                            "Beta", "Curva C", "Gama", "SubTotal 100,00", "Total 1.000,00", "Resumo da Curva ABC",
-                           "Total 4 100,0 %"};
+                           "Total 4 100,0 %", "2 fornecedores (66,7 %) concentram 80 % do valor"};
         QTest::newRow("a period without orders")
             << "2025-02-01" << "2025-02-28" << false << 1 << QStringList{"Resumo da Curva ABC"};
         QTest::newRow("beside the comparison with the previous period")
@@ -403,6 +403,11 @@ private slots:
             at = pages.indexOf(expected, at);
             QVERIFY2(at >= 0, qPrintable(expected + QStringLiteral(" not in order in: ") + pages));
         }
+        // the summary printed on the console tells the page's figures
+        for (const QString &expected : texts)
+            if (expected.contains(QStringLiteral("concentram")))
+                QVERIFY2(r.out.contains(expected), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("\\nTotal +%1 ").arg(csvLines - 1))), qPrintable(r.out));
     }
 
     void comparisonAndChart()

@@ -561,6 +561,8 @@ struct Ranking {
     QString company; // the company's entry of the company list
     report::TMemoryPipeline columns; // every column of every row, as read
     std::vector<TLinhaCurva> rows;
+    // the summary's figures of the rows, worked out by the reading thread once they are in
+    std::optional<TFigurasResumo> figures;
     // the rows as the reading thread hands them over, laid out as they come; taken into
     // columns once the reading is over
     report::TIncomingPipeline incoming;
@@ -656,6 +658,11 @@ void preparePrinted(const Options &o, Ranking &ranking, report::TDataPipeline *s
     ranking.printed = RelatorioCurvaABC(source, ranking.company, o.ranking(), &ranking.rows);
     if (ranking.leftOut)
         DefinirFonteForaDoValor(*ranking.printed, [&ranking] { return ranking.leftOut->Result(); });
+    if (ranking.reading && ranking.reading->Beside())
+        DefinirFonteFiguras(*ranking.printed, [&ranking] {
+            ranking.reading->Wait();
+            return *ranking.figures;
+        });
     // the logo is looked up once per report: producing it later finds it there
     AntesDeImprimirCurvaABC(*ranking.printed);
     report::LoadFonts(*ranking.printed);
@@ -679,6 +686,8 @@ bool runRanking(const Options &o, Session &session, const OutputSet &outputs, Ra
             ranking.reading = std::make_unique<ConnectionThread>(
                 std::move(second), [&o, &ranking](const QString &connection) {
                     readRanking(o, connection, ranking.incoming, ranking.rows);
+                    // while the layout takes the last rows
+                    ranking.figures = FigurasResumo(ranking.rows);
                 });
         ranking.leftOut = session.StartLeftOutOrders(o);
     }
@@ -820,7 +829,8 @@ void printSummary(const Options &o, const Ranking &ranking, const OutputSet &out
             << br.toString(*o.b) << "%   Rede: " << (o.network ? "sim" : "não") << '\n';
     summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Classe"), -10).arg(QStringLiteral("Fornecedores"), 12)
                    .arg(QStringLiteral("Valor"), 20);
-    const TTabelaClasses classes = TabelaClasses(ranking.rows);
+    const TFigurasResumo figures = ranking.figures ? *ranking.figures : FigurasResumo(ranking.rows);
+    const TTabelaClasses &classes = figures.Tabela;
     for (const TLinhaClasse &c : classes.Linhas) {
         if (c.Classe.isEmpty()) // suppliers whose orders all have a null value
             summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("sem classe"), -10).arg(c.Fornecedores, 12)
@@ -830,16 +840,13 @@ void printSummary(const Options &o, const Ranking &ranking, const OutputSet &out
     }
     summary << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("Total"), -10).arg(classes.Total.Fornecedores, 12)
                    .arg(money(classes.Total.Centavos), 20);
-    // how concentrated the value is, as the summary page says it
-    try {
-        const TConcentracao concentracao = Concentracao(ValoresDoRanking(ranking.rows));
+    // how concentrated the value is, as the summary page says it (no figures for amounts beyond
+    // any purchase)
+    if (const std::optional<TConcentracao> &concentracao = figures.Concentracao)
         for (const QString &frase :
-             {FraseConcentracao80(concentracao, br), FraseHhi(concentracao, br), FraseGini(concentracao, br)})
+             {FraseConcentracao80(*concentracao, br), FraseHhi(*concentracao, br), FraseGini(*concentracao, br)})
             if (!frase.isEmpty())
                 summary << frase << '\n';
-    } catch (const std::overflow_error &) {
-        // amounts beyond any purchase: no figures
-    }
     if (ranking.comparison)
         for (const QString &line : TextoMatriz(*ranking.comparison))
             summary << line << '\n';
