@@ -671,10 +671,10 @@ void preparePrinted(const Options &o, Ranking &ranking, report::TDataPipeline *s
 // Runs the ranking (and the previous period's for the comparison); false (with the reason on
 // err) for a company the user may not see, or every company for a user who may see none. With
 // a printed output on a host database the statement runs on a second connection (opened beside
-// the session's) and thread, started first, and the orders left out of the values on a third, while this thread sets the
-// printed report up and lays the rows out as they come; a failure of the set-up or the layout
-// is kept for the moment the report is written, so that the ranking's own failure is still the
-// one told.
+// the session's) and thread, started first, and the orders left out of the values on a third,
+// while this thread sets the printed report up and lays the rows out as they come; a failure of
+// the set-up or the layout is kept for the moment the report is written, so that the ranking's
+// own failure is still the one told.
 bool runRanking(const Options &o, Session &session, const OutputSet &outputs, Ranking &ranking, QTextStream &err)
 {
     const std::optional<QString> company = companyEntry(o, err);
