@@ -109,23 +109,23 @@ bool onApplicationThread()
     return application && QThread::currentThread() == application->thread();
 }
 
-// A string of glyph numbers for Identity-H: two bytes each, as a literal string.
-template <class Out>
-void appendGlyph(Out &out, quint32 glyph)
+// A string of glyph numbers for Identity-H: two bytes each, as a literal string, written
+// straight into the page's content.
+void appendGlyph(TPageContent &out, quint32 glyph)
 {
-    char bytes[4];
-    int n = 0;
+    char *const start = out.Room(4);
+    char *at = start;
     for (const char byte : {char(glyph >> 8), char(glyph & 0xFF)}) {
         if (byte == '(' || byte == ')' || byte == '\\') {
-            bytes[n++] = '\\';
+            *at++ = '\\';
         } else if (byte == '\r') {
-            bytes[n++] = '\\';
-            bytes[n++] = 'r';
+            *at++ = '\\';
+            *at++ = 'r';
             continue;
         }
-        bytes[n++] = byte;
+        *at++ = byte;
     }
-    out.append(bytes, n);
+    out.Wrote(at - start);
 }
 
 QByteArray hex4(quint32 value)

@@ -127,6 +127,14 @@ public:
         append(bytes.constData(), bytes.size());
         return *this;
     }
+    // Room for n bytes more, written through the place handed out and then counted in by Wrote.
+    char *Room(qsizetype n)
+    {
+        if (m_size + n > m_capacity)
+            grow(n);
+        return m_data.get() + m_size;
+    }
+    void Wrote(qsizetype n) { m_size += n; }
     qsizetype size() const { return m_size; }
     void clear() { m_size = 0; }
     // What was written, the content left empty.
