@@ -1504,21 +1504,31 @@ void TPdfEngine::setStroke(const QPen &pen)
 
 void TPdfEngine::pathOps(const QPainterPath &path, const QTransform &transform)
 {
+    // (A chart's curve has a point for each of thousands of rows: its numbers go straight in.)
+    const auto point = [this](const QPointF &p) {
+        appendNumber(m_content, p.x());
+        m_content += ' ';
+        appendNumber(m_content, p.y());
+    };
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         const QPointF p = transform.map(QPointF(e.x, e.y));
         switch (e.type) {
         case QPainterPath::MoveToElement:
-            m_content += num(p.x()) + ' ' + num(p.y()) + " m\n";
+            point(p);
+            m_content.append(" m\n", 3);
             break;
         case QPainterPath::LineToElement:
-            m_content += num(p.x()) + ' ' + num(p.y()) + " l\n";
+            point(p);
+            m_content.append(" l\n", 3);
             break;
         case QPainterPath::CurveToElement: {
-            const QPointF c2 = transform.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y));
-            const QPointF end = transform.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y));
-            m_content += num(p.x()) + ' ' + num(p.y()) + ' ' + num(c2.x()) + ' ' + num(c2.y()) + ' ' +
-                         num(end.x()) + ' ' + num(end.y()) + " c\n";
+            point(p);
+            m_content += ' ';
+            point(transform.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y)));
+            m_content += ' ';
+            point(transform.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y)));
+            m_content.append(" c\n", 3);
             i += 2;
             break;
         }
