@@ -63,7 +63,7 @@ double TReportDesign::PrintableWidth() const
     return PageSizeMm().width() - Margins.left() - Margins.right();
 }
 
-void LoadFonts(const TReportDesign &design)
+std::vector<QFont> DesignFonts(const TReportDesign &design)
 {
     std::vector<const TBand *> bands{&design.PageHeader(), &design.Detail(), &design.Summary(),
                                      &design.ClosingPage(), &design.PageFooter()};
@@ -71,24 +71,33 @@ void LoadFonts(const TReportDesign &design)
         bands.push_back(&g->Header);
         bands.push_back(&g->Footer);
     }
-    static const QString glyphs = QStringLiteral(
-        " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"
-        "ÀÁÂÃÇÉÊÍÓÔÕÚÜàáâãçéêíóôõúü–ªº°");
-    QSet<QString> loaded;
-    auto load = [&loaded](const QFont &font) {
-        if (loaded.contains(font.key()))
-            return;
-        loaded.insert(font.key());
-        LineHeightMm(font);
-        TextWidthMm(font, glyphs);
+    std::vector<QFont> fonts;
+    QSet<QString> listed;
+    auto list = [&](const QFont &font) {
+        if (!listed.contains(font.key())) {
+            listed.insert(font.key());
+            fonts.push_back(font);
+        }
     };
     for (const TBand *band : bands)
         for (const auto &e : band->Elements()) {
             if (const TTextElement *text = e->AsText())
-                load(text->Font);
+                list(text->Font);
             else if (const auto *chart = dynamic_cast<const TParetoChart *>(e.get()))
-                load(chart->Font);
+                list(chart->Font);
         }
+    return fonts;
+}
+
+void LoadFonts(const TReportDesign &design)
+{
+    static const QString glyphs = QStringLiteral(
+        " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"
+        "ÀÁÂÃÇÉÊÍÓÔÕÚÜàáâãçéêíóôõúü–ªº°");
+    for (const QFont &font : DesignFonts(design)) {
+        LineHeightMm(font);
+        TextWidthMm(font, glyphs);
+    }
 }
 
 } // namespace report

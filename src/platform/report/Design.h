@@ -110,6 +110,9 @@ private:
     std::vector<std::unique_ptr<TGroup>> m_groups;
 };
 
+// The fonts the design's texts and charts are in, each once (by QFont::key), in band order.
+std::vector<QFont> DesignFonts(const TReportDesign &design);
+
 // Loads every font the design's texts and charts are measured and drawn in, with the glyphs of
 // Portuguese text, so that laying out its first rows does not pay for finding and opening them.
 // The fonts belong to the thread that calls it: the one that lays the report out.

@@ -547,7 +547,14 @@ TPageDrawing DrawingOf(const TDocument &document, int pageNo)
     const TReportDesign &design = document.Design();
     const double left = design.Margins.left();
     const double printableWidth = design.PrintableWidth();
-    for (const TPlacedBand &placed : document.Pages()[size_t(pageNo - 1)].Bands) {
+    const auto &bands = document.Pages()[size_t(pageNo - 1)].Bands;
+    // (room for every item at once: a text, whose font cannot be moved, would be copied
+    // with all the others each time the drawing grew)
+    size_t most = 0;
+    for (const TPlacedBand &placed : bands)
+        most += placed.Band->Elements().size();
+    out.reserve(most);
+    for (const TPlacedBand &placed : bands) {
         const auto &elements = placed.Band->Elements();
         for (size_t i = 0; i < elements.size(); ++i) {
             const TElement &e = *elements[i];

@@ -3,17 +3,22 @@
 #include "PdfEngine.h"
 #include "ReportError.h"
 
+#include "platform/app/Parallel.h"
+
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QTextItem>
 #include <QTextLayout>
+#include <QThread>
 #include <QtEndian>
 
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -33,23 +38,94 @@ constexpr double kKeep = -1;
 // Characters are drawn from this font when the one chosen has no glyph for them.
 const QString kFallbackFamily = QStringLiteral("DejaVu Sans");
 
-// A string of glyph numbers for Identity-H: two bytes each, as a literal string.
-template <class Out>
-void appendGlyph(Out &out, quint32 glyph)
+// A family and style as asked for.
+QString fontKey(const QString &family, bool bold, bool italic)
 {
-    char bytes[4];
-    int n = 0;
+    return family + (bold ? u'B' : u'-') + (italic ? u'I' : u'-');
+}
+
+// The font at 1000 pixels, unhinted, without kerning: advances in thousandths of the em.
+QRawFont designFont(const QFont &font)
+{
+    QFont design = font;
+    design.setPixelSize(1000);
+    design.setHintingPreference(QFont::PreferNoHinting);
+    design.setKerning(false);
+    return QRawFont::fromFont(design);
+}
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// The glyph of a character in the font and its advance; glyph 0 when the font has none.
+// (The font lock held.)
+std::pair<quint32, double> glyphIn(const QRawFont &raw, char32_t c)
+{
+    const bool wide = QChar::requiresSurrogates(c);
+    const QChar units[2] = {wide ? QChar(QChar::highSurrogate(c)) : QChar(char16_t(c)), QChar(QChar::lowSurrogate(c))};
+    quint32 indexes[2] = {0, 0};
+    int count = 2;
+    if (!raw.glyphIndexesForChars(units, wide ? 2 : 1, indexes, &count) || count < 1 || !indexes[0])
+        return {0, 0.0};
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(QList<quint32>{indexes[0]}, QRawFont::UseDesignMetrics);
+    return {indexes[0], advances.isEmpty() ? 0.0 : advances.front().x()};
+}
+
+// The advance of the missing-glyph box. (The font lock held.)
+double missingAdvance(const QRawFont &raw)
+{
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(QList<quint32>{0}, QRawFont::UseDesignMetrics);
+    return advances.isEmpty() ? 0.0 : advances.front().x();
+}
+
+// The glyphs of the printable Latin-1 characters (from the space on) and their advances. (The
+// font lock held.)
+std::pair<QList<quint32>, QList<QPointF>> latinGlyphs(const QRawFont &raw)
+{
+    QString latin;
+    for (char16_t c = 0x20; c < 0x100; ++c)
+        latin += QChar(c);
+    QList<quint32> indexes = raw.glyphIndexesForString(latin);
+    QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes, QRawFont::UseDesignMetrics);
+    return {std::move(indexes), std::move(advances)};
+}
+
+// A raw font at 1000 pixels with its glyph count and metrics. (The font lock held.)
+TFaceCache::Font fontMetrics(const QRawFont &raw)
+{
+    TFaceCache::Font f;
+    f.raw = raw;
+    f.raw.setPixelSize(1000);
+    const QByteArray maxp = f.raw.fontTable("maxp");
+    f.glyphCount = maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 1;
+    f.ascent = f.raw.ascent();
+    f.lineSpacing = f.raw.ascent() + f.raw.descent() + f.raw.leading();
+    return f;
+}
+
+// The application's thread, where the shared faces are made.
+bool onApplicationThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// A string of glyph numbers for Identity-H: two bytes each, as a literal string, written
+// straight into the page's content.
+void appendGlyph(TPageContent &out, quint32 glyph)
+{
+    char *const start = out.Room(4);
+    char *at = start;
     for (const char byte : {char(glyph >> 8), char(glyph & 0xFF)}) {
         if (byte == '(' || byte == ')' || byte == '\\') {
-            bytes[n++] = '\\';
+            *at++ = '\\';
         } else if (byte == '\r') {
-            bytes[n++] = '\\';
-            bytes[n++] = 'r';
+            *at++ = '\\';
+            *at++ = 'r';
             continue;
         }
-        bytes[n++] = byte;
+        *at++ = byte;
     }
-    out.append(bytes, n);
+    out.Wrote(at - start);
 }
 
 QByteArray hex4(quint32 value)
@@ -188,8 +264,29 @@ QByteArray colour(const QColor &c)
     return num(c.redF()) + ' ' + num(c.greenF()) + ' ' + num(c.blueF());
 }
 
-// A font file rebuilt from the tables the font engine hands out.
-QByteArray fontFile(const QRawFont &raw, const std::map<QByteArray, QByteArray> &replaced = {});
+// The tables of a font file, by tag, as the font engine hands them out.
+using FontTables = std::map<QByteArray, QByteArray>;
+
+// The tables a font file is rebuilt from, in the order they are written.
+constexpr const char *kFileTables[] = {"OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "head", "hhea",
+                                       "hmtx", "loca", "maxp", "name", "post", "prep"};
+
+FontTables fontTables(const QRawFont &raw)
+{
+    FontTables tables;
+    for (const char *tag : kFileTables)
+        tables.emplace(QByteArray(tag), raw.fontTable(tag));
+    return tables;
+}
+
+QByteArray tableOf(const FontTables &tables, const char *tag)
+{
+    const auto it = tables.find(QByteArray(tag));
+    return it == tables.end() ? QByteArray() : it->second;
+}
+
+// A font file rebuilt from its tables.
+QByteArray fontFile(const FontTables &tables, const FontTables &replaced = {});
 
 // A text string of the document (information, bookmarks): UTF-16 with its byte order mark.
 QByteArray pdfText(const QString &text)
@@ -262,12 +359,12 @@ std::pair<quint32, quint32> glyphRange(const QByteArray &loca, bool longOffsets,
 // The font with only the outlines of `keep` (and the glyphs they are composed of): every
 // other glyph is left empty, numbering and metrics unchanged, so the file shrinks to what the
 // document draws.
-QByteArray subsetFont(const QRawFont &raw, std::vector<quint32> keep)
+QByteArray subsetFont(const FontTables &tables, std::vector<quint32> keep)
 {
-    QByteArray head = raw.fontTable("head");
-    const QByteArray glyf = raw.fontTable("glyf");
-    const QByteArray loca = raw.fontTable("loca");
-    const QByteArray maxp = raw.fontTable("maxp");
+    QByteArray head = tableOf(tables, "head");
+    const QByteArray glyf = tableOf(tables, "glyf");
+    const QByteArray loca = tableOf(tables, "loca");
+    const QByteArray maxp = tableOf(tables, "maxp");
     if (head.size() < 54 || glyf.isEmpty() || loca.isEmpty() || maxp.size() < 6)
         return {};
     const bool longOffsets = qFromBigEndian<qint16>(head.constData() + 50) == 1;
@@ -315,17 +412,15 @@ QByteArray subsetFont(const QRawFont &raw, std::vector<quint32> keep)
     put32(quint32(newGlyf.size()));
     qToBigEndian<qint16>(1, head.data() + 50); // long offsets
     qToBigEndian<quint32>(0, head.data() + 8);  // checksum adjustment, not needed by readers
-    return fontFile(raw, {{"glyf", newGlyf}, {"loca", newLoca}, {"head", head}});
+    return fontFile(tables, {{"glyf", newGlyf}, {"loca", newLoca}, {"head", head}});
 }
 
-QByteArray fontFile(const QRawFont &raw, const std::map<QByteArray, QByteArray> &replaced)
+QByteArray fontFile(const FontTables &original, const FontTables &replaced)
 {
-    static const char *const tags[] = {"OS/2", "cmap", "cvt ", "fpgm", "gasp", "glyf", "head", "hhea",
-                                       "hmtx", "loca", "maxp", "name", "post", "prep"};
     std::vector<std::pair<QByteArray, QByteArray>> tables;
-    for (const char *tag : tags) {
+    for (const char *tag : kFileTables) {
         const auto changed = replaced.find(QByteArray(tag));
-        const QByteArray data = changed != replaced.end() ? changed->second : raw.fontTable(tag);
+        const QByteArray data = changed != replaced.end() ? changed->second : tableOf(original, tag);
         if (!data.isEmpty())
             tables.emplace_back(QByteArray(tag, 4), data);
     }
@@ -382,10 +477,127 @@ QPainterPath clipInPage(const QPaintEngineState &state, const QTransform &transf
 
 } // namespace
 
+// What a drawn font's objects are written from. Its two streams (the subset of the font file
+// and the ToUnicode map, both compressed) cost the most and depend on nothing but what is
+// gathered here, so every font's are built at once, on this thread and one beside it.
+struct TPdfEngine::FontParts {
+    QByteArray name; // the PostScript name, the subset's tag before it
+    QByteArray key;  // of the subset: the font and the glyphs it holds
+    std::vector<quint32> glyphs;
+    QList<QPointF> advances; // of the glyphs
+    double box[4] = {-200, -250, 1100, 950};
+    double ascent = 0;
+    double descent = 0;
+    double capHeight = 0;
+    FontTables tables; // of the whole file; none when the subset is in the cache already
+    std::vector<char32_t> drawn;
+    TSubsetCache::File file;
+    QByteArray toUnicode;
+
+    // (on any thread: only what was gathered is read)
+    void Build()
+    {
+        file = TSubsetCache::Shared().Get(key, [this] {
+            QByteArray subset = subsetFont(tables, glyphs);
+            if (subset.isEmpty())
+                subset = fontFile(tables);
+            return TSubsetCache::File{deflate(subset), subset.size()};
+        });
+        toUnicode = deflate(toUnicodeMap(drawn));
+    }
+};
+
 TPdfEngine::TPdfEngine(QSizeF pageSizePt, bool apart) : QPaintEngine(kDrawnFeatures), m_page(pageSizePt), m_apart(apart)
 {
     if (m_apart)
         NewPage();
+}
+
+TFaceCache &TFaceCache::Shared()
+{
+    // (never destroyed: its fonts are read through the application thread's font library,
+    // which may be gone by the time statics are)
+    static TFaceCache *const cache = new TFaceCache;
+    return *cache;
+}
+
+std::mutex &TFaceCache::FontLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+const TFaceCache::Font *TFaceCache::FontOf(const QFont &font, const QString &key)
+{
+    std::lock_guard lock(m_mutex);
+    return fontOf(font, key);
+}
+
+const TFaceCache::Font *TFaceCache::fontOf(const QFont &font, const QString &key)
+{
+    if (const auto it = m_fonts.find(key); it != m_fonts.end())
+        return it->second.get();
+    if (!onApplicationThread())
+        return nullptr;
+    const QRawFont raw = designFont(font);
+    std::lock_guard fontLock(FontLock());
+    return m_fonts.emplace(key, std::make_unique<const Font>(fontMetrics(raw))).first->second.get();
+}
+
+const TFaceCache::Face *TFaceCache::FaceOf(const QFont &font)
+{
+    const QString family = font.family();
+    const bool bold = font.bold();
+    const bool italic = font.italic();
+    const QString key = fontKey(family, bold, italic);
+    std::lock_guard lock(m_mutex);
+    if (const auto it = m_faces.find(key); it != m_faces.end())
+        return it->second.get();
+    const Font *own = fontOf(font, key);
+    if (!own)
+        return nullptr;
+    auto face = std::make_unique<Face>();
+    face->font = own;
+    std::vector<char32_t> missing;
+    {
+        std::lock_guard fontLock(FontLock());
+        const auto [indexes, advances] = latinGlyphs(own->raw);
+        for (char32_t c = 0; c < 256; ++c) {
+            const qsizetype i = qsizetype(c) - 0x20;
+            if (isControl(c))
+                face->latin[c] = {own, 0, 0}; // takes no room and draws nothing
+            else if (i < indexes.size() && i < advances.size() && indexes[i])
+                face->latin[c] = {own, indexes[i], advances[i].x()};
+            else if (const auto [index, advance] = glyphIn(own->raw, c); index)
+                face->latin[c] = {own, index, advance};
+            else
+                missing.push_back(c);
+        }
+    }
+    // What the font lacks comes from the fallback font, or is the font's missing-glyph box.
+    const Font *fallback = nullptr;
+    if (!missing.empty() && family != kFallbackFamily) {
+        QFont asked(kFallbackFamily);
+        asked.setBold(bold);
+        asked.setItalic(italic);
+        fallback = fontOf(asked, fontKey(kFallbackFamily, bold, italic));
+    }
+    std::lock_guard fontLock(FontLock());
+    for (const char32_t c : missing) {
+        if (fallback)
+            if (const auto [index, advance] = glyphIn(fallback->raw, c); index) {
+                face->latin[c] = {fallback, index, advance};
+                continue;
+            }
+        face->latin[c] = {own, 0, missingAdvance(own->raw)};
+    }
+    return m_faces.emplace(key, std::move(face)).first->second.get();
+}
+
+size_t TFaceCache::FaceCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_faces.size();
 }
 
 TSubsetCache::File TSubsetCache::Get(const QByteArray &key, const std::function<File()> &build)
@@ -407,6 +619,12 @@ TSubsetCache::File TSubsetCache::Get(const QByteArray &key, const std::function<
         m_order.push_back(key);
     }
     return file;
+}
+
+bool TSubsetCache::Contains(const QByteArray &key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_files.contains(key);
 }
 
 size_t TSubsetCache::Size() const
@@ -641,14 +859,30 @@ void TPdfEngine::Close()
     if (!m_file.isOpen())
         return;
     finishPage();
+    // The fonts' files are built while the last page is compressed: each font's apart from the
+    // others', on this thread and one beside it, written in the order of the fonts.
+    std::vector<const Font *> drawn;
+    std::vector<FontParts> parts;
+    for (const auto &font : m_fontOrder)
+        if (font->anyDrawn) { // (the others were only measured)
+            drawn.push_back(font.get());
+            parts.push_back(fontParts(*font));
+        }
+    std::atomic<size_t> next = 0;
+    const auto build = [&parts, &next] {
+        for (size_t i = next++; i < parts.size(); i = next++)
+            parts[i].Build();
+    };
+    if (parts.size() > 1)
+        app::InTwo(build, build);
+    else
+        build();
     writePendingPage();
     QByteArray resources = "<< /ProcSet [/PDF /Text /ImageC] /Font <<";
-    for (const auto &font : m_fontOrder) {
-        if (!font->anyDrawn)
-            continue; // only measured
+    for (size_t i = 0; i < drawn.size(); ++i) {
         const int object = reserve();
-        writeFont(*font, object);
-        resources += " /" + font->resource.toLatin1() + ' ' + QByteArray::number(object) + " 0 R";
+        writeFont(*drawn[i], object, parts[i]);
+        resources += " /" + drawn[i]->resource.toLatin1() + ' ' + QByteArray::number(object) + " 0 R";
     }
     resources += " >> /XObject <<";
     // (in the order drawn, whatever the order of the pictures' keys)
@@ -726,17 +960,23 @@ TPdfEngine::Face &TPdfEngine::lookUpFace(const QFont &font)
     face->family = family;
     face->bold = bold;
     face->italic = italic;
-    face->font = &makeFont(font, family + (bold ? u'B' : u'-') + (italic ? u'I' : u'-'));
+    face->font = &makeFont(font, fontKey(family, bold, italic));
+    if (const TFaceCache::Face *shared = TFaceCache::Shared().FaceOf(font)) {
+        for (char32_t c = 0; c < 256; ++c) {
+            const TFaceCache::Glyph &glyph = shared->latin[c];
+            Font *from = glyph.font == shared->font ? face->font : &fontOfRaw(glyph.font->raw, glyph.font);
+            face->latin[c] = {from, glyph.index, glyph.advance};
+        }
+        m_faces.push_back(std::move(face));
+        return *m_faces.back();
+    }
     // Latin-1 at once; only what the font lacks is looked up one by one.
-    QString latin;
-    for (char16_t c = 0x20; c < 0x100; ++c)
-        latin += QChar(c);
-    const QList<quint32> indexes = face->font->raw.glyphIndexesForString(latin);
-    const QList<QPointF> advances = face->font->raw.advancesForGlyphIndexes(indexes, QRawFont::UseDesignMetrics);
+    std::unique_lock fontLock(TFaceCache::FontLock());
+    const auto [indexes, advances] = latinGlyphs(face->font->raw);
+    fontLock.unlock();
     for (char32_t c = 0; c < 256; ++c) {
         const qsizetype i = qsizetype(c) - 0x20;
-        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-        if (!control && i < indexes.size() && i < advances.size() && indexes[i])
+        if (!isControl(c) && i < indexes.size() && i < advances.size() && indexes[i])
             face->latin[c] = {face->font, indexes[i], advances[i].x()};
         else
             face->latin[c] = lookUp(*face, c);
@@ -749,44 +989,33 @@ TPdfEngine::Font &TPdfEngine::makeFont(const QFont &font, const QString &key)
 {
     if (Font *f = m_fonts.value(key))
         return *f;
-    QFont design = font;
-    design.setPixelSize(1000);
-    design.setHintingPreference(QFont::PreferNoHinting);
-    design.setKerning(false);
-    Font &f = fontOfRaw(QRawFont::fromFont(design));
+    const TFaceCache::Font *shared = TFaceCache::Shared().FontOf(font, key);
+    Font &f = shared ? fontOfRaw(shared->raw, shared) : fontOfRaw(designFont(font));
     m_fonts.insert(key, &f);
     return f;
 }
 
 TPdfEngine::Glyph TPdfEngine::lookUp(Face &face, char32_t c)
 {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+    if (isControl(c))
         return {face.font, 0, 0}; // control characters take no room and draw nothing
-    auto glyphIn = [c](Font &font) -> Glyph {
-        const bool wide = QChar::requiresSurrogates(c);
-        const QChar units[2] = {wide ? QChar(QChar::highSurrogate(c)) : QChar(char16_t(c)), QChar(QChar::lowSurrogate(c))};
-        quint32 indexes[2] = {0, 0};
-        int count = 2;
-        if (!font.raw.glyphIndexesForChars(units, wide ? 2 : 1, indexes, &count) || count < 1 || !indexes[0])
-            return {};
-        const quint32 index = indexes[0];
-        const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(QList<quint32>{index}, QRawFont::UseDesignMetrics);
-        return {&font, index, advances.isEmpty() ? 0.0 : advances.front().x()};
-    };
-    Glyph glyph = glyphIn(*face.font);
-    if (glyph.font)
-        return glyph;
+    std::unique_lock fontLock(TFaceCache::FontLock());
+    if (const auto [index, advance] = glyphIn(face.font->raw, c); index)
+        return {face.font, index, advance};
+    fontLock.unlock();
     if (face.family != kFallbackFamily) {
         QFont fallback(kFallbackFamily);
         fallback.setBold(face.bold);
         fallback.setItalic(face.italic);
-        glyph = glyphIn(makeFont(fallback, kFallbackFamily + (face.bold ? u'B' : u'-') + (face.italic ? u'I' : u'-')));
-        if (glyph.font)
-            return glyph;
+        Font &font = makeFont(fallback, fontKey(kFallbackFamily, face.bold, face.italic));
+        fontLock.lock();
+        if (const auto [index, advance] = glyphIn(font.raw, c); index)
+            return {&font, index, advance};
+    } else {
+        fontLock.lock();
     }
     // No font has it: the chosen font's missing-glyph box, never another character.
-    const QList<QPointF> advances = face.font->raw.advancesForGlyphIndexes(QList<quint32>{0}, QRawFont::UseDesignMetrics);
-    return {face.font, 0, advances.isEmpty() ? 0.0 : advances.front().x()};
+    return {face.font, 0, missingAdvance(face.font->raw)};
 }
 
 const TPdfEngine::Glyph &TPdfEngine::glyphOf(Face &face, char32_t c)
@@ -799,14 +1028,15 @@ const TPdfEngine::Glyph &TPdfEngine::glyphOf(Face &face, char32_t c)
     return *it;
 }
 
-void TPdfEngine::writeFont(const Font &font, int object)
+TPdfEngine::FontParts TPdfEngine::fontParts(const Font &font)
 {
+    FontParts parts;
+    std::lock_guard fontLock(TFaceCache::FontLock());
     const QByteArray head = font.raw.fontTable("head");
-    double unitsPerEm = 1000, box[4] = {-200, -250, 1100, 950};
     if (head.size() >= 44) {
-        unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
+        const double unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
         for (int i = 0; i < 4; ++i)
-            box[i] = qFromBigEndian<qint16>(head.constData() + 36 + 2 * i) * 1000.0 / unitsPerEm;
+            parts.box[i] = qFromBigEndian<qint16>(head.constData() + 36 + 2 * i) * 1000.0 / unitsPerEm;
     }
     QByteArray name = postScriptName(font.raw);
     if (name.isEmpty()) {
@@ -817,49 +1047,55 @@ void TPdfEngine::writeFont(const Font &font, int object)
     }
     // Only the glyphs drawn are embedded; the subset's tag (six capitals before the name)
     // follows from them, so equal subsets share their compressed file.
-    std::vector<quint32> glyphs;
     QByteArray key = name + '\0' + font.raw.familyName().toUtf8() + '\0' + QByteArray::number(font.raw.style()) + '\0' +
                      QByteArray::number(font.raw.weight()) + '\0';
     for (size_t glyph = 0; glyph < font.drawn.size(); ++glyph) {
         if (!font.drawn[glyph])
             continue;
-        glyphs.push_back(quint32(glyph));
+        parts.glyphs.push_back(quint32(glyph));
         char bytes[4];
         qToBigEndian(quint32(glyph), bytes);
         key.append(bytes, 4);
     }
-    const TSubsetCache::File file = TSubsetCache::Shared().Get(key, [&font, &glyphs] {
-        QByteArray subset = subsetFont(font.raw, glyphs);
-        if (subset.isEmpty())
-            subset = fontFile(font.raw);
-        return TSubsetCache::File{deflate(subset), subset.size()};
-    });
-    name = SubsetTag(key) + '+' + name;
+    parts.ascent = font.raw.ascent();
+    parts.descent = font.raw.descent();
+    parts.capHeight = font.raw.capHeight();
+    parts.advances = font.raw.advancesForGlyphIndexes(QList<quint32>(parts.glyphs.begin(), parts.glyphs.end()),
+                                                      QRawFont::UseDesignMetrics);
+    if (!TSubsetCache::Shared().Contains(key))
+        parts.tables = fontTables(font.raw);
+    parts.name = SubsetTag(key) + '+' + name;
+    parts.key = std::move(key);
+    parts.drawn = font.drawn;
+    return parts;
+}
+
+void TPdfEngine::writeFont(const Font &font, int object, const FontParts &parts)
+{
+    const QByteArray &name = parts.name;
     const int fileObject = reserve();
     beginObject(fileObject);
-    write("<< /Length1 " + QByteArray::number(file.length) + " /Filter /FlateDecode /Length " +
-          QByteArray::number(file.compressed.size()) + " >>\nstream\n");
-    write(file.compressed);
+    write("<< /Length1 " + QByteArray::number(parts.file.length) + " /Filter /FlateDecode /Length " +
+          QByteArray::number(parts.file.compressed.size()) + " >>\nstream\n");
+    write(parts.file.compressed);
     write("\nendstream\nendobj\n");
     const int descriptor = reserve();
     beginObject(descriptor);
     write("<< /Type /FontDescriptor /FontName /" + name + " /Flags " + QByteArray::number(font.italic ? 68 : 4) +
-          " /FontBBox [" + num(box[0]) + ' ' + num(box[1]) + ' ' + num(box[2]) + ' ' + num(box[3]) +
-          "] /ItalicAngle " + (font.italic ? "-12" : "0") + " /Ascent " + num(font.raw.ascent()) + " /Descent -" +
-          num(font.raw.descent()) + " /CapHeight " + num(font.raw.capHeight()) + " /StemV " +
+          " /FontBBox [" + num(parts.box[0]) + ' ' + num(parts.box[1]) + ' ' + num(parts.box[2]) + ' ' + num(parts.box[3]) +
+          "] /ItalicAngle " + (font.italic ? "-12" : "0") + " /Ascent " + num(parts.ascent) + " /Descent -" +
+          num(parts.descent) + " /CapHeight " + num(parts.capHeight) + " /StemV " +
           (font.bold ? "120" : "80") + " /FontFile2 " + QByteArray::number(fileObject) + " 0 R >>\nendobj\n");
-    const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(QList<quint32>(glyphs.begin(), glyphs.end()),
-                                                                     QRawFont::UseDesignMetrics);
     QByteArray widths;
-    for (size_t i = 0; i < glyphs.size() && i < size_t(advances.size()); ++i)
-        widths += QByteArray::number(glyphs[i]) + " [" + num(advances[qsizetype(i)].x()) + "] ";
+    for (size_t i = 0; i < parts.glyphs.size() && i < size_t(parts.advances.size()); ++i)
+        widths += QByteArray::number(parts.glyphs[i]) + " [" + num(parts.advances[qsizetype(i)].x()) + "] ";
     const int cidFont = reserve();
     beginObject(cidFont);
     write("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
           QByteArray::number(descriptor) + " 0 R /DW 0 /W [" + widths + "] /CIDToGIDMap /Identity >>\nendobj\n");
     const int toUnicode = reserve();
-    writeStream(toUnicode, QByteArray(), toUnicodeMap(font.drawn), true);
+    writeStreamBody(toUnicode, QByteArray(), parts.toUnicode, true);
     beginObject(object);
     write("<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [" +
           QByteArray::number(cidFont) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R >>\nendobj\n");
@@ -907,15 +1143,19 @@ int TPdfEngine::writeOutline(const std::vector<TOutlineNode> &nodes, int parent,
 }
 
 // One embedded font per face, however it was asked for (a family, the fallback, shaping).
-TPdfEngine::Font &TPdfEngine::fontOfRaw(const QRawFont &raw)
+TPdfEngine::Font &TPdfEngine::fontOfRaw(const QRawFont &raw, const TFaceCache::Font *made)
 {
     for (const auto &f : m_fontOrder)
         if (f->raw.familyName() == raw.familyName() && f->raw.styleName() == raw.styleName() &&
             f->raw.weight() == raw.weight() && f->raw.style() == raw.style())
             return *f;
+    std::optional<TFaceCache::Font> read;
+    if (!made) {
+        std::lock_guard fontLock(TFaceCache::FontLock());
+        made = &read.emplace(fontMetrics(raw));
+    }
     auto f = std::make_unique<Font>();
-    f->raw = raw;
-    f->raw.setPixelSize(1000);
+    f->raw = made->raw;
     f->bold = raw.weight() >= QFont::DemiBold;
     f->italic = raw.style() != QFont::StyleNormal;
     f->resource = QStringLiteral("F%1").arg(m_fontOrder.size() + 1);
@@ -923,10 +1163,9 @@ TPdfEngine::Font &TPdfEngine::fontOfRaw(const QRawFont &raw)
     if (m_apart)
         mark(Mark::FontMade, f->order);
     f->selector = "/" + f->resource.toLatin1() + ' ';
-    const QByteArray maxp = f->raw.fontTable("maxp");
-    f->drawn.assign(maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 1, 0);
-    f->ascent = f->raw.ascent();
-    f->lineSpacing = f->raw.ascent() + f->raw.descent() + f->raw.leading();
+    f->drawn.assign(made->glyphCount, 0);
+    f->ascent = made->ascent;
+    f->lineSpacing = made->lineSpacing;
     m_fontOrder.push_back(std::move(f));
     return *m_fontOrder.back();
 }
@@ -936,21 +1175,27 @@ TPdfEngine::Shaped TPdfEngine::shape(const QFont &font, const QString &text)
     QFont design = font;
     design.setPixelSize(1000);
     design.setHintingPreference(QFont::PreferNoHinting);
-    QTextLayout layout(text, design);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight); // as the painter draws a text at a point
-    layout.setTextOption(option);
-    layout.setCacheEnabled(false);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
     Shaped shaped;
-    if (!line.isValid())
-        return shaped;
-    shaped.width = line.horizontalAdvance();
-    const double ascent = line.ascent();
-    for (const QGlyphRun &run : layout.glyphRuns()) {
+    QList<QGlyphRun> runs;
+    double ascent = 0;
+    {
+        std::lock_guard fontLock(TFaceCache::FontLock());
+        QTextLayout layout(text, design);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight); // as the painter draws a text at a point
+        layout.setTextOption(option);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid())
+            return shaped;
+        shaped.width = line.horizontalAdvance();
+        ascent = line.ascent();
+        runs = layout.glyphRuns();
+    }
+    for (const QGlyphRun &run : std::as_const(runs)) {
         Font &f = fontOfRaw(run.rawFont());
         const QList<quint32> indexes = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
@@ -981,6 +1226,7 @@ void TPdfEngine::drawShaped(const QPointF &baseline, const QString &text, const 
         candidates.append(forms);
     }
     QHash<Font *, QHash<quint32, char32_t>> meaning;
+    std::unique_lock fontLock(TFaceCache::FontLock());
     for (const Placed &g : shaped.glyphs) {
         if (meaning.contains(g.font))
             continue;
@@ -996,6 +1242,7 @@ void TPdfEngine::drawShaped(const QPointF &baseline, const QString &text, const 
             }
         }
     }
+    fontLock.unlock();
     // (No marked actual text: readers take it in the order of the glyphs and turn a line
     // written right to left back to front.)
     m_content.append("BT", 2);
@@ -1257,21 +1504,31 @@ void TPdfEngine::setStroke(const QPen &pen)
 
 void TPdfEngine::pathOps(const QPainterPath &path, const QTransform &transform)
 {
+    // (A chart's curve has a point for each of thousands of rows: its numbers go straight in.)
+    const auto point = [this](const QPointF &p) {
+        appendNumber(m_content, p.x());
+        m_content += ' ';
+        appendNumber(m_content, p.y());
+    };
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
         const QPointF p = transform.map(QPointF(e.x, e.y));
         switch (e.type) {
         case QPainterPath::MoveToElement:
-            m_content += num(p.x()) + ' ' + num(p.y()) + " m\n";
+            point(p);
+            m_content.append(" m\n", 3);
             break;
         case QPainterPath::LineToElement:
-            m_content += num(p.x()) + ' ' + num(p.y()) + " l\n";
+            point(p);
+            m_content.append(" l\n", 3);
             break;
         case QPainterPath::CurveToElement: {
-            const QPointF c2 = transform.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y));
-            const QPointF end = transform.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y));
-            m_content += num(p.x()) + ' ' + num(p.y()) + ' ' + num(c2.x()) + ' ' + num(c2.y()) + ' ' +
-                         num(end.x()) + ' ' + num(end.y()) + " c\n";
+            point(p);
+            m_content += ' ';
+            point(transform.map(QPointF(path.elementAt(i + 1).x, path.elementAt(i + 1).y)));
+            m_content += ' ';
+            point(transform.map(QPointF(path.elementAt(i + 2).x, path.elementAt(i + 2).y)));
+            m_content.append(" c\n", 3);
             i += 2;
             break;
         }
@@ -1460,6 +1717,11 @@ bool TPdfEngine::DrawsAlone(const QPainter &painter, const QString &text)
             return false; // a control character, or one from the fallback font
     }
     return true;
+}
+
+void PreparePdfFaces(const QFont &font)
+{
+    TFaceCache::Shared().FaceOf(font);
 }
 
 TPdfDevice::TPdfDevice(QSizeF pageSizeMm)

@@ -21,6 +21,11 @@ namespace report {
 
 class TPdfEngine;
 
+// Makes the faces the device draws the font with (its family and style, and what it lacks of
+// Latin-1 from the fallback font), once per process: on the application's thread, the only one
+// that makes them; elsewhere it does nothing.
+void PreparePdfFaces(const QFont &font);
+
 class TPdfDevice : public QPaintDevice {
 public:
     // Page size in millimetres.

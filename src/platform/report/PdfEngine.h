@@ -48,6 +48,7 @@ public:
     explicit TSubsetCache(size_t capacity) : m_capacity(capacity) {}
     // The file kept under the key, built now when there is none.
     File Get(const QByteArray &key, const std::function<File()> &build);
+    bool Contains(const QByteArray &key) const;
     size_t Size() const;
     // The one the PDF output uses.
     static TSubsetCache &Shared();
@@ -57,6 +58,47 @@ private:
     mutable std::mutex m_mutex;
     QHash<QByteArray, File> m_files;
     std::deque<QByteArray> m_order;
+};
+
+// The faces the PDF output draws with (a font at 1000 pixels, its metrics, and where each
+// Latin-1 character is drawn from), made once per process and shared by every engine on every
+// thread. They are made only on the application's thread: a font is read through the font
+// library of the thread that loaded it, which goes with the thread. Elsewhere a face not yet
+// made is not found, and the engine makes one of its own. Nothing is ever removed, so what is
+// handed out stays valid.
+class TFaceCache {
+public:
+    struct Font {
+        QRawFont raw; // at 1000 pixels: advances in thousandths of the em
+        size_t glyphCount = 1;
+        double ascent = 0;
+        double lineSpacing = 0;
+    };
+    struct Glyph {
+        const Font *font = nullptr;
+        quint32 index = 0;
+        double advance = 0;
+    };
+    struct Face {
+        const Font *font = nullptr;
+        std::array<Glyph, 256> latin{};
+    };
+    static TFaceCache &Shared();
+    // The font of a family and style (`key`), or of the face's family and style; null when not
+    // made and this is not the application's thread.
+    const Font *FontOf(const QFont &font, const QString &key);
+    const Face *FaceOf(const QFont &font);
+    size_t FaceCount() const;
+    // Held around every question to a font's engine (glyphs, advances, tables, shaping): the
+    // engines of the shared fonts answer on any thread, one question at a time.
+    static std::mutex &FontLock();
+
+private:
+    TFaceCache() = default;
+    const Font *fontOf(const QFont &font, const QString &key); // (m_mutex held)
+    mutable std::mutex m_mutex;
+    std::map<QString, std::unique_ptr<const Font>> m_fonts;
+    std::map<QString, std::unique_ptr<const Face>> m_faces;
 };
 
 // A page's drawing operations as they are written: appended in place, without the checks
@@ -85,6 +127,14 @@ public:
         append(bytes.constData(), bytes.size());
         return *this;
     }
+    // Room for n bytes more, written through the place handed out and then counted in by Wrote.
+    char *Room(qsizetype n)
+    {
+        if (m_size + n > m_capacity)
+            grow(n);
+        return m_data.get() + m_size;
+    }
+    void Wrote(qsizetype n) { m_size += n; }
     qsizetype size() const { return m_size; }
     void clear() { m_size = 0; }
     // What was written, the content left empty.
@@ -219,7 +269,8 @@ private:
     Face &faceFor(const QFont &font);
     Face &lookUpFace(const QFont &font);
     Font &makeFont(const QFont &font, const QString &key);
-    Font &fontOfRaw(const QRawFont &raw);
+    // `made`: the raw font's metrics, already read
+    Font &fontOfRaw(const QRawFont &raw, const TFaceCache::Font *made = nullptr);
     const Glyph &glyphOf(Face &face, char32_t c);
     Glyph lookUp(Face &face, char32_t c);
     // A line of a script that is ordered right to left or whose letters join is laid out as
@@ -260,7 +311,9 @@ private:
     void finishPage();
     void writePendingPage();
     void writePage(int content, int page, const QByteArray &compressed);
-    void writeFont(const Font &font, int object);
+    struct FontParts;
+    FontParts fontParts(const Font &font);
+    void writeFont(const Font &font, int object, const FontParts &parts);
     int writeOutline(const std::vector<TOutlineNode> &nodes, int parent, int &count);
     void setStroke(const QPen &pen);
     void setFill(const QColor &color);

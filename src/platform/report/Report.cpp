@@ -157,6 +157,12 @@ void WritePdf(const TPageSource &pages, const QString &fileName, const QString &
     device.Close();
 }
 
+void PreparePdfFonts(const TReportDesign &design)
+{
+    for (const QFont &font : DesignFonts(design))
+        PreparePdfFaces(font);
+}
+
 void TReport::PrintToPdf(const QString &fileName)
 {
     std::shared_ptr<const TDocument> document = Produce();

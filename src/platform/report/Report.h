@@ -76,4 +76,9 @@ private:
 // threads at once (paintPage is const and must stay safe so); a page's failure is thrown here.
 void WritePdf(const TPageSource &pages, const QString &fileName, const QString &title, const QString &author);
 
+// Makes the faces the PDF writer draws the design's fonts with, so that writing the report's
+// PDF later finds them made (they are made once per process). Call it on the application's
+// thread, the only one that makes them, e.g. while the report's statement runs elsewhere.
+void PreparePdfFonts(const TReportDesign &design);
+
 } // namespace report

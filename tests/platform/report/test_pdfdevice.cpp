@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <thread>
 
 using namespace report;
 
@@ -122,6 +123,97 @@ QByteArray Contents(const QString &file)
     return bytes;
 }
 
+// The file's objects by number: what lies between "N 0 obj" and its "endobj".
+QHash<int, QByteArray> Objects(const QByteArray &pdf)
+{
+    QHash<int, QByteArray> objects;
+    const QRegularExpression start(QStringLiteral("(?:^|\n)(\\d+) 0 obj\n"));
+    const QString text = QString::fromLatin1(pdf);
+    for (auto it = start.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype end = pdf.indexOf("\nendobj\n", m.capturedEnd());
+        objects.insert(m.captured(1).toInt(), pdf.mid(m.capturedEnd(), end - m.capturedEnd()));
+    }
+    return objects;
+}
+
+// The number of the object an entry of a dictionary refers to ("/Key N 0 R"), 0 for none.
+int Reference(const QByteArray &object, const char *key)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("/%1 \\[?(\\d+) 0 R").arg(QLatin1String(key))).match(QString::fromLatin1(object));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// A stream object's data, inflated.
+QByteArray Inflated(const QByteArray &object)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("/Length (\\d+) >>\nstream\n")).match(QString::fromLatin1(object));
+    if (!m.hasMatch())
+        return {};
+    const QByteArray stream = object.mid(m.capturedEnd(), m.captured(1).toInt());
+    char size[4];
+    qToBigEndian(quint32(stream.size() * 50), size);
+    return qUncompress(QByteArray(size, 4) + stream);
+}
+
+// What is wrong with the embedded fonts: every character drawn (as the ToUnicode maps give
+// them) that is no space must have its glyph's outline in its font's file, whichever thread
+// drew it; one line per glyph without one.
+QStringList GlyphsWithoutOutline(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("no file")};
+    const QHash<int, QByteArray> objects = Objects(f.readAll());
+    QStringList wrong;
+    int fonts = 0;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        if (!it->contains("/Subtype /Type0"))
+            continue;
+        ++fonts;
+        const QByteArray cid = objects.value(Reference(*it, "DescendantFonts"));
+        const QByteArray descriptor = objects.value(Reference(cid, "FontDescriptor"));
+        const QByteArray font = Inflated(objects.value(Reference(descriptor, "FontFile2")));
+        const QByteArray map = Inflated(objects.value(Reference(*it, "ToUnicode")));
+        if (font.size() < 12 || map.isEmpty()) {
+            wrong << QStringLiteral("font %1 unreadable").arg(it.key());
+            continue;
+        }
+        QByteArray head, loca;
+        const quint16 tables = qFromBigEndian<quint16>(font.constData() + 4);
+        for (int t = 0; t < tables && 12 + 16 * (t + 1) <= font.size(); ++t) {
+            const char *entry = font.constData() + 12 + 16 * t;
+            const QByteArray data = font.mid(qFromBigEndian<quint32>(entry + 8), qFromBigEndian<quint32>(entry + 12));
+            if (QByteArray(entry, 4) == "head")
+                head = data;
+            else if (QByteArray(entry, 4) == "loca")
+                loca = data;
+        }
+        const bool longOffsets = head.size() >= 54 && qFromBigEndian<qint16>(head.constData() + 50) == 1;
+        const auto offset = [&](quint32 glyph) -> quint32 {
+            if (longOffsets)
+                return (glyph + 1) * 4 <= quint32(loca.size()) ? qFromBigEndian<quint32>(loca.constData() + glyph * 4) : 0;
+            return (glyph + 1) * 2 <= quint32(loca.size()) ? 2u * qFromBigEndian<quint16>(loca.constData() + glyph * 2) : 0;
+        };
+        const QRegularExpression entry(QStringLiteral("<([0-9A-F]{4})> <([0-9A-F]{4,8})>"));
+        const QString characters = QString::fromLatin1(map.mid(map.indexOf("endcodespacerange")));
+        for (auto e = entry.globalMatch(characters); e.hasNext();) {
+            const QRegularExpressionMatch m = e.next();
+            const quint32 glyph = m.captured(1).toUInt(nullptr, 16);
+            const char32_t c = m.captured(2).left(4).toUInt(nullptr, 16);
+            if (QChar::isSpace(c))
+                continue;
+            if (offset(glyph + 1) <= offset(glyph))
+                wrong << QStringLiteral("%1: no outline of glyph %2 (U+%3)").arg(QString::fromLatin1(cid.mid(cid.indexOf("/BaseFont"), 40)))
+                                                                            .arg(glyph).arg(quint32(c), 4, 16, QLatin1Char('0'));
+        }
+    }
+    if (!fonts)
+        wrong << QStringLiteral("no font embedded");
+    return wrong;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Drawing)
@@ -143,6 +235,8 @@ private slots:
     void subsetsKeptByTheirGlyphs();
     void pagesPaintedOnTwoThreadsAsInOneGo_data();
     void pagesPaintedOnTwoThreadsAsInOneGo();
+    void facesSharedAcrossDocumentsAndThreads();
+    void preparedFacesFoundWhenWriting();
     void failingPageReported_data();
     void failingPageReported();
     void picturesListedInTheOrderDrawn();
@@ -588,6 +682,19 @@ void TestPdfDevice::pagesPaintedOnTwoThreadsAsInOneGo_data()
                PaintDrawing(TPageDrawing{drawn}, p);
            })
         << QStringList{"Página 1", "Página 2", "Página 3 XYZ ÇÃÕ \u263A", "Página 4 XYZ ÇÃÕ \u263A"};
+    // (each font's file is built apart from the others': on this thread or the one beside it)
+    QTest::newRow("a style of its own on every page, and the fallback font on both halves")
+        << 6
+        << PageDrawing([](int page, QPainter &p) {
+               TDrawnText drawn;
+               drawn.Box = QRectF(5, 5, 90, 6);
+               drawn.Text = QStringLiteral("Pg%1 \u263A%2").arg(page).arg(QString(QChar(u'a' + page)).repeated(page));
+               drawn.Font = ArialFont(10, page % 2 == 0, page > 3);
+               if (page == 3)
+                   drawn.Font.setFamily(QStringLiteral("Liberation Serif"));
+               PaintDrawing(TPageDrawing{drawn}, p);
+           })
+        << QStringList{"Pg1 \u263Ab", "Pg2 \u263Acc", "Pg3 \u263Addd", "Pg4 \u263Aeeee", "Pg5 \u263Afffff", "Pg6 \u263Agggggg"};
     QTest::newRow("see-through colours and pictures on both halves")
         << 4
         << PageDrawing([numbered](int page, QPainter &p) {
@@ -629,32 +736,129 @@ void TestPdfDevice::pagesPaintedOnTwoThreadsAsInOneGo()
         QVERIFY2(ok, qPrintable(read));
         QCOMPARE(read.simplified(), texts.value(page - 1));
     }
+    const QStringList missing = GlyphsWithoutOutline(file);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+}
+
+// The faces are made once per process, on the application's thread only, and shared by every
+// document and thread: a PDF written on another thread before they were made (its own faces,
+// gone with it), after they were made here, and here, are the same file.
+void TestPdfDevice::facesSharedAcrossDocumentsAndThreads()
+{
+    QFont mono(QStringLiteral("Liberation Mono"));
+    mono.setPointSizeF(11);
+    mono.setItalic(true);
+    const FunctionPages source(3, [mono](int page, QPainter &p) {
+        TDrawnText drawn;
+        drawn.Box = QRectF(5, 5, 90, 6);
+        drawn.Text = QStringLiteral("Mono %1 – \u263A").arg(page);
+        drawn.Font = mono;
+        PaintDrawing(TPageDrawing{drawn}, p);
+    });
+    auto writeElsewhere = [&source](const QString &file) {
+        QString failure;
+        std::thread([&] {
+            try {
+                report::WritePdf(source, file, QStringLiteral("teste"), QString());
+            } catch (const EReportError &e) {
+                failure = e.Message();
+            }
+        }).join();
+        return failure;
+    };
+    const size_t before = TFaceCache::Shared().FaceCount();
+    const QString first = m_dir.filePath(QStringLiteral("elsewhere-first.pdf"));
+    QCOMPARE(writeElsewhere(first), QString());
+    QCOMPARE(TFaceCache::Shared().FaceCount(), before);
+
+    const QString here = m_dir.filePath(QStringLiteral("here.pdf"));
+    report::WritePdf(source, here, QStringLiteral("teste"), QString());
+    const size_t made = TFaceCache::Shared().FaceCount();
+    QVERIFY(made > before);
+
+    const QString after = m_dir.filePath(QStringLiteral("elsewhere-after.pdf"));
+    QCOMPARE(writeElsewhere(after), QString());
+    QCOMPARE(TFaceCache::Shared().FaceCount(), made);
+    QCOMPARE(Contents(first), Contents(here));
+    QCOMPARE(Contents(after), Contents(here));
+    bool ok = false;
+    const QString read = Run(QStringLiteral("pdftotext"), {here, QStringLiteral("-")}, &ok);
+    QVERIFY2(ok, qPrintable(read));
+    QCOMPARE(read.simplified(), QStringLiteral("Mono 1 – \u263A Mono 2 – \u263A Mono 3 – \u263A"));
+    const QStringList missing = GlyphsWithoutOutline(after);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+}
+
+// The faces of a report's fonts can be made ahead (while its statement runs): writing its PDF
+// then makes none.
+void TestPdfDevice::preparedFacesFoundWhenWriting()
+{
+    TReport report(QStringLiteral("prepared"));
+    QFont serif(QStringLiteral("Liberation Serif"));
+    serif.setPointSizeF(9);
+    serif.setBold(true);
+    serif.setItalic(true);
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b")}) {
+        TLabel &label = report.PageHeader().Add<TLabel>(name);
+        label.Caption = name;
+        label.Font = serif;
+        label.Font.setPointSizeF(name == u"a" ? 9 : 14); // one face, whatever the size
+    }
+    const size_t before = TFaceCache::Shared().FaceCount();
+    PreparePdfFonts(report);
+    const size_t prepared = TFaceCache::Shared().FaceCount();
+    QCOMPARE(prepared, before + 1);
+
+    const FunctionPages source(2, [serif](int, QPainter &p) {
+        TDrawnText drawn;
+        drawn.Box = QRectF(5, 5, 90, 6);
+        drawn.Text = QStringLiteral("Sérif");
+        drawn.Font = serif;
+        PaintDrawing(TPageDrawing{drawn}, p);
+    });
+    report::WritePdf(source, m_dir.filePath(QStringLiteral("prepared.pdf")), QStringLiteral("teste"), QString());
+    QCOMPARE(TFaceCache::Shared().FaceCount(), prepared);
 }
 
 // A page that fails is reported where the file is written, whichever thread painted it; the
-// other thread is stopped and joined.
+// other thread is stopped and joined. A file that cannot be written is reported too, once the
+// fonts' files (built on two threads) are in.
 void TestPdfDevice::failingPageReported_data()
 {
-    QTest::addColumn<int>("failing");
-    QTest::newRow("a page painted apart") << 5;
-    QTest::newRow("a page painted on the calling thread") << 2;
-    QTest::newRow("the last page") << 6;
+    QTest::addColumn<int>("failing"); // the page that throws; 0 for none
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a page painted apart") << 5 << QString() << QStringLiteral("a página 5 falhou");
+    QTest::newRow("a page painted on the calling thread") << 2 << QString() << QStringLiteral("a página 2 falhou");
+    QTest::newRow("the last page") << 6 << QString() << QStringLiteral("a página 6 falhou");
+    QTest::newRow("a full disk, with several fonts drawn")
+        << 0 << QStringLiteral("/dev/full")
+        << QStringLiteral("Não foi possível gravar o arquivo \"/dev/full\": disco cheio.");
 }
 
 void TestPdfDevice::failingPageReported()
 {
     QFETCH(int, failing);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    if (!file.isEmpty() && !QFileInfo::exists(file))
+        QSKIP("no such file here");
     const FunctionPages source(6, [failing](int page, QPainter &p) {
         if (page == failing)
             throw EReportError(QStringLiteral("a página %1 falhou").arg(page));
         p.fillRect(QRectF(0, 0, 10, 10), Qt::black);
+        TDrawnText drawn;
+        drawn.Box = QRectF(5, 5, 90, 6);
+        drawn.Text = QStringLiteral("Página %1 \u263A").arg(page);
+        drawn.Font = ArialFont(10, page % 2 == 0, page > 3);
+        PaintDrawing(TPageDrawing{drawn}, p);
     });
-    const QString file = m_dir.filePath(QStringLiteral("failing.pdf"));
     try {
-        report::WritePdf(source, file, QStringLiteral("teste"), QString());
+        report::WritePdf(source, file.isEmpty() ? m_dir.filePath(QStringLiteral("failing.pdf")) : file,
+                         QStringLiteral("teste"), QString());
         QFAIL("no failure reported");
     } catch (const EReportError &e) {
-        QCOMPARE(e.Message(), QStringLiteral("a página %1 falhou").arg(failing));
+        QCOMPARE(e.Message(), message);
     }
 }
 
