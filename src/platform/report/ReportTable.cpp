@@ -228,56 +228,95 @@ void TakeRowsOf(const TDocument &document, const std::vector<TTableColumn> &colu
         std::mutex mutex;
         std::condition_variable ready;
         std::deque<std::vector<TTableRow>> queue;
-        bool done = false;
-        bool stop = false;
+        // Batches taken, handed back to be freed on the thread that built them: the taking
+        // thread is the busier one, and the memory goes back where it came from.
+        std::vector<std::vector<TTableRow>> spent;
+        bool built = false; // no batch comes after those queued
+        bool stop = false;  // the taking is over (or failed): no more batches are wanted
+        bool beside = true; // the building runs beside the taking, not before it
     } batches;
+    auto freeSpent = [&batches] {
+        std::vector<std::vector<TTableRow>> spent;
+        {
+            const std::lock_guard lock(batches.mutex);
+            spent.swap(batches.spent);
+        }
+        // freed here, outside the lock
+    };
     const int pages = document.PageCount();
     app::TBackground builder([&] {
-        // however the building ends, the taking is told
-        struct Done {
-            Batches &b;
-            ~Done()
-            {
-                const std::lock_guard lock(b.mutex);
-                b.done = true;
-                b.ready.notify_all();
-            }
-        } done{batches};
-        for (int first = 1; first <= pages; first += kPagesPerBatch) {
-            {
+        {
+            // however the building ends, the taking is told
+            struct Built {
+                Batches &b;
+                ~Built()
+                {
+                    const std::lock_guard lock(b.mutex);
+                    b.built = true;
+                    b.ready.notify_all();
+                }
+            } built{batches};
+            for (int first = 1; first <= pages; first += kPagesPerBatch) {
+                {
+                    const std::lock_guard lock(batches.mutex);
+                    if (batches.stop)
+                        return;
+                }
+                freeSpent();
+                std::vector<TTableRow> rows = rowsOf(document, columns, first, std::min(pages, first + kPagesPerBatch - 1));
                 const std::lock_guard lock(batches.mutex);
-                if (batches.stop)
-                    return;
+                batches.queue.push_back(std::move(rows));
+                batches.ready.notify_all();
             }
-            std::vector<TTableRow> rows = rowsOf(document, columns, first, std::min(pages, first + kPagesPerBatch - 1));
-            const std::lock_guard lock(batches.mutex);
-            batches.queue.push_back(std::move(rows));
-            batches.ready.notify_one();
+        }
+        // all built: what is handed back is freed here until the taking is over
+        for (;;) {
+            std::unique_lock lock(batches.mutex);
+            batches.ready.wait(lock, [&] { return !batches.spent.empty() || batches.stop || !batches.beside; });
+            if (batches.spent.empty())
+                return;
+            lock.unlock();
+            freeSpent();
         }
     });
-    // a taking that fails stops the building before it is waited for
+    // the taking, however it ends, stops the building and the freeing before they are waited for
     struct Stop {
         Batches &b;
-        ~Stop()
+        void now()
         {
             const std::lock_guard lock(b.mutex);
             b.stop = true;
+            b.ready.notify_all();
         }
+        ~Stop() { now(); }
     } stop{batches};
-    if (!builder.Running())
-        builder.Wait(); // built here, taken after
+    const bool handBack = builder.Running();
+    if (!handBack) {
+        // built here, taken after; nothing is freed beside the taking
+        {
+            const std::lock_guard lock(batches.mutex);
+            batches.beside = false;
+        }
+        builder.Wait();
+    }
     for (;;) {
         std::vector<TTableRow> rows;
         {
             std::unique_lock lock(batches.mutex);
-            batches.ready.wait(lock, [&] { return !batches.queue.empty() || batches.done; });
+            batches.ready.wait(lock, [&] { return !batches.queue.empty() || batches.built; });
             if (batches.queue.empty())
                 break;
             rows = std::move(batches.queue.front());
             batches.queue.pop_front();
         }
         take(rows);
+        if (handBack) {
+            const std::lock_guard lock(batches.mutex);
+            batches.spent.push_back(std::move(rows));
+            batches.ready.notify_all();
+        }
     }
+    stop.now();
     builder.Wait();
 }
 

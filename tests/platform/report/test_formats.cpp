@@ -36,6 +36,8 @@ private slots:
     void init();
     void cleanup();
     void spreadsheetKeepsNumbersAndDates();
+    void spreadsheetTextsAsWritten_data();
+    void spreadsheetTextsAsWritten();
     void richTextHasTablesFontsAndAccents();
     void richTextColumnsOfWordsGiveWay_data();
     void richTextColumnsOfWordsGiveWay();
@@ -184,6 +186,40 @@ void TestFormats::spreadsheetKeepsNumbersAndDates()
     QCOMPARE(SpreadsheetNumberFormat(QStringLiteral("0.000")), QStringLiteral("0.000"));
     QVERIFY_THROWS_EXCEPTION(EReportError, WriteXlsx(*m_report->Produce(), m_dir.filePath(QStringLiteral("no/such/x.xlsx")), settings));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("no/such/x.xlsx"))));
+}
+
+// Each text goes into the sheet as its own UTF-8, whatever the text before it held.
+void TestFormats::spreadsheetTextsAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("Latin-1 letters") << QStringLiteral("Razão É ü ÿ") << QStringLiteral("Razão É ü ÿ");
+    QTest::newRow("beyond Latin-1") << QStringLiteral("€ → ✓ Ωmega") << QStringLiteral("€ → ✓ Ωmega");
+    QTest::newRow("a character of two UTF-16 units") << QStringLiteral("x\U0001F600y") << QStringLiteral("x\U0001F600y");
+    // a lone surrogate is the replacement character, and the next text starts afresh
+    QTest::newRow("a lone surrogate at the end") << QStringLiteral("Alfa") + QChar(0xD83D) << QStringLiteral("Alfa\uFFFD");
+    QTest::newRow("a lone low surrogate first") << QChar(0xDE00) + QStringLiteral("Alfa") << QStringLiteral("\uFFFDAlfa");
+    QTest::newRow("markup characters") << QStringLiteral("<a & \"b\">") << QStringLiteral("<a & \"b\">");
+    QTest::newRow("longer than a cell holds, cut")
+        << QString(20000, u'é') + QString(20000, u'x') << QString(20000, u'é') + QString(12767, u'x');
+}
+
+void TestFormats::spreadsheetTextsAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, read);
+    m_rows->Rows[0][2] = name;
+    m_rows->Rows[1][2] = QStringLiteral("Beta ✓");
+    const QString file = m_dir.filePath(QStringLiteral("textos.xlsx"));
+    WriteXlsx(*m_report->Produce(), file, TSpreadsheetSettings{});
+    const QStringList lines = testsupport::ReadXlsx(file);
+    QStringList names;
+    for (const QString &line : lines)
+        if (line.startsWith(QStringLiteral("row\t")))
+            names << line.section(u'\t', 2, 2);
+    QVERIFY2(names.size() > 3, qPrintable(lines.join(u'\n').left(2000)));
+    QCOMPARE(names[2], QStringLiteral("s|%1|General").arg(read));
+    QCOMPARE(names[3], QStringLiteral("s|Beta ✓|General"));
 }
 
 void TestFormats::richTextHasTablesFontsAndAccents()
