@@ -42,21 +42,25 @@ static_assert(std::is_same_v<std::variant_alternative_t<kChart, TDrawnItem>, TDr
 // Pictures and charts have no colour of their own; opaque black stands in its place.
 constexpr quint32 kNoColour = 0xff000000u;
 
+// The bytes of an archive as they are written: each number or text goes straight into room made
+// ahead in one array, which doubles when full; the array is cut to what was written when asked for.
 class Writer {
 public:
-    void u8(quint8 v) { m_out.append(char(v)); }
-    void u16(quint16 v) { put(v, 2); }
-    void u32(quint32 v) { put(v, 4); }
+    void u8(quint8 v) { *room(1) = char(v); }
+    void u16(quint16 v) { put<2>(v); }
+    void u32(quint32 v) { put<4>(v); }
     void f64(double v)
     {
         quint64 bits;
         std::memcpy(&bits, &v, sizeof bits);
-        put(bits, 8);
+        put<8>(bits);
     }
+    void raw(const char *data, qsizetype n) { std::memcpy(room(n), data, size_t(n)); }
+    void raw(const QByteArray &b) { raw(b.constData(), b.size()); }
     void bytes(const QByteArray &b)
     {
         u32(quint32(b.size()));
-        m_out.append(b);
+        raw(b);
     }
     void str(const QString &s)
     {
@@ -77,14 +81,23 @@ public:
             return;
         }
         u32(quint32(n));
-        const qsizetype at = m_out.size();
-        m_out.resize(at + n);
-        char *out = m_out.data() + at;
+        char *out = room(n);
         for (qsizetype k = 0; k < n; ++k)
             out[k] = char(p[k]);
     }
-    QByteArray &data() { return m_out; }
-    qsizetype size() const { return m_out.size(); }
+    // Room for at least n bytes in all, made now.
+    void reserve(qsizetype n)
+    {
+        if (n > m_out.size())
+            m_out.resize(n);
+    }
+    // What was written; writing more after it copies nothing it handed out.
+    QByteArray &data()
+    {
+        m_out.resize(m_used);
+        return m_out;
+    }
+    qsizetype size() const { return m_used; }
     // The u32 written at `at`, and writing another over it.
     quint32 u32At(qsizetype at) const
     {
@@ -101,14 +114,25 @@ public:
     }
 
 private:
-    void put(quint64 v, int n)
+    char *room(qsizetype n)
     {
-        char b[8];
-        for (int i = 0; i < n; ++i)
-            b[i] = char((v >> (8 * i)) & 0xff);
-        m_out.append(b, n);
+        if (n > m_out.size() - m_used)
+            m_out.resize(std::max(m_used + n, 2 * m_out.size() + 256));
+        // (a copy of data() handed out shares the array: data() detaches before the write)
+        char *p = m_out.data() + m_used;
+        m_used += n;
+        return p;
     }
-    QByteArray m_out;
+    template <int N>
+    void put(quint64 v)
+    {
+        char b[N];
+        for (int i = 0; i < N; ++i)
+            b[i] = char((v >> (8 * i)) & 0xff);
+        std::memcpy(room(N), b, N);
+    }
+    QByteArray m_out; // its size is the room made, m_used of it written
+    qsizetype m_used = 0;
 };
 
 struct Damaged {};
@@ -342,8 +366,8 @@ struct EncodedPages {
             }
             // the first page tells about how much the rest will take (within what an archive holds)
             if (pageNo == first && last > first)
-                pages.data().reserve(qsizetype(std::min<qint64>(qint64(pages.size()) * (last - first + 1) * 5 / 4,
-                                                                kMaxArchiveBytes)));
+                pages.reserve(qsizetype(std::min<qint64>(qint64(pages.size()) * (last - first + 1) * 5 / 4,
+                                                         kMaxArchiveBytes)));
         }
     }
 
@@ -409,11 +433,11 @@ std::vector<QByteArray> archiveOf(const Heading &heading, int pageCount, const s
                                .arg(bodySize)
                                .arg(kMaxArchiveBytes - kHeaderSize - kTrailerSize));
     Writer start;
-    start.data().reserve(kHeaderSize + head.size());
-    start.data().append(kMagic, sizeof kMagic);
+    start.reserve(kHeaderSize + head.size());
+    start.raw(kMagic, sizeof kMagic);
     start.u16(kArchiveVersion);
     start.u32(quint32(bodySize));
-    start.data().append(head.data());
+    start.raw(head.data());
     std::vector<QByteArray> parts{start.data(), earlier.bytes.data(), later.bytes.data(), closing.data()};
     quint32 crc = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
