@@ -4,11 +4,11 @@
 #include "Design.h"
 #include "platform/app/Parallel.h"
 #include "ReportError.h"
+#include "SavedFile.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -450,17 +450,6 @@ std::vector<QByteArray> archiveOf(const Heading &heading, int pageCount, const s
     return parts;
 }
 
-void save(const std::vector<QByteArray> &parts, const QString &fileName)
-{
-    QSaveFile file(fileName);
-    errno = 0;
-    bool written = file.open(QIODevice::WriteOnly);
-    for (const QByteArray &part : parts)
-        written = written && file.write(part) == part.size();
-    if (!written || !file.commit())
-        FailFile(app::TFileAccess::Write, fileName, file, errno);
-}
-
 QByteArray joined(const std::vector<QByteArray> &parts)
 {
     qsizetype size = 0;
@@ -685,8 +674,8 @@ std::vector<QByteArray> archiveParts(const TArchivedReport &archive)
 QByteArray ArchiveOf(const TDocument &document) { return joined(archiveParts(document)); }
 QByteArray ArchiveOf(const TArchivedReport &archive) { return joined(archiveParts(archive)); }
 
-void WriteArchive(const TDocument &document, const QString &fileName) { save(archiveParts(document), fileName); }
-void WriteArchive(const TArchivedReport &archive, const QString &fileName) { save(archiveParts(archive), fileName); }
+void WriteArchive(const TDocument &document, const QString &fileName) { SaveFile(fileName, archiveParts(document)); }
+void WriteArchive(const TArchivedReport &archive, const QString &fileName) { SaveFile(fileName, archiveParts(archive)); }
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include "platform/app/Parallel.h"
 #include "ReportError.h"
 #include "ReportTable.h"
-
-#include <QSaveFile>
+#include "SavedFile.h"
 
 #include <QFont>
 
@@ -15,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 namespace report {
@@ -219,10 +219,9 @@ std::vector<int> rightEdges(const TReportTable &table, const TRtfSettings &setti
 namespace {
 
 // The RTF in two parts, in their order, written to a file one after the other without joining.
-std::array<QByteArray, 2> rtfParts(const TDocument &document, const TRtfSettings &settings)
+std::array<QByteArray, 2> rtfParts(const TDocument &document, const TReportTable &table, const TRtfSettings &settings)
 {
     const TReportDesign &report = document.Design();
-    const TReportTable table = TableOf(document);
     const int halfPoints = int(std::lround(settings.DefaultFontSize * 2));
     QByteArray out;
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n";
@@ -290,7 +289,7 @@ std::array<QByteArray, 2> rtfParts(const TDocument &document, const TRtfSettings
 
 QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
 {
-    std::array<QByteArray, 2> parts = rtfParts(document, settings);
+    std::array<QByteArray, 2> parts = rtfParts(document, TableOf(document), settings);
     parts[0].reserve(parts[0].size() + parts[1].size());
     parts[0] += parts[1];
     return parts[0];
@@ -298,12 +297,14 @@ QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
 
 void WriteRtf(const TDocument &document, const QString &fileName, const TRtfSettings &settings)
 {
-    const std::array<QByteArray, 2> rtf = rtfParts(document, settings);
-    QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(rtf[0]) != rtf[0].size() || file.write(rtf[1]) != rtf[1].size()
-        || !file.commit())
-        FailFile(app::TFileAccess::Write, fileName, file, errno);
+    auto table = std::make_unique<TReportTable>(TableOf(document));
+    const std::array<QByteArray, 2> rtf = rtfParts(document, *table, settings);
+    // the table, of no more use, is freed beside the writing
+    app::InTwo(
+        [&] {
+            SaveFile(fileName, {rtf[0], rtf[1]});
+        },
+        [&table] { table.reset(); });
 }
 
 } // namespace report

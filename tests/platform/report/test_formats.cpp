@@ -824,6 +824,10 @@ void TestFormats::printDialogFileFailures_data()
                                           << "disco cheio";
     QTest::newRow("spreadsheet onto a full disk") << int(TPrintOutput::File) << int(TFileType::Xlsx) << "/dev/full"
                                                   << "disco cheio";
+    QTest::newRow("rich text onto a full disk") << int(TPrintOutput::File) << int(TFileType::Rtf) << "/dev/full"
+                                                << "disco cheio";
+    QTest::newRow("archive onto a full disk") << int(TPrintOutput::Archive) << int(TFileType::Pdf) << "/dev/full"
+                                              << "disco cheio";
 }
 
 void TestFormats::printDialogFileFailures()
