@@ -43,6 +43,8 @@ private slots:
     void richTextColumnsOfWordsGiveWay();
     void richTextEscapesEachText_data();
     void richTextEscapesEachText();
+    void tableLinesAndColumns_data();
+    void tableLinesAndColumns();
     void manyPagesKeepTheirOrder_data();
     void manyPagesKeepTheirOrder();
     void archiveReopensAsDrawn();
@@ -371,6 +373,60 @@ void TestFormats::richTextEscapesEachText()
     const QByteArray first = "\\intbl\\ql\\f0\\fs20 " + escaped + "\\cell\n\\pard\\plain\\intbl\\qr\\f0\\fs20 33,33\\cell";
     QVERIFY2(rtf.contains(first), rtf.left(4000).constData());
     QVERIFY(rtf.contains("\\intbl\\ql\\f0\\fs20 " + escaped + "\\{\\cell\n\\pard\\plain\\intbl\\qr\\f0\\fs20 40,00\\cell"));
+}
+
+// The summary's texts as table rows: a line per top (within a millimetre), each text in its
+// column, texts that share a column joined left to right, in the order declared where they
+// start at one place. Columns: code, name, value, date.
+struct PlacedText {
+    double left;
+    double top;
+    const char *caption;
+};
+Q_DECLARE_METATYPE(QList<PlacedText>)
+
+void TestFormats::tableLinesAndColumns_data()
+{
+    QTest::addColumn<QList<PlacedText>>("texts");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("declared right to left") << QList<PlacedText>{{72, 0, "d"}, {40, 0, "c"}, {11, 0, "b"}, {0, 0, "a"}}
+                                            << QStringList{"a|b|c|d"};
+    QTest::newRow("the lower line declared first") << QList<PlacedText>{{0, 4, "baixo"}, {0, 0, "alto"}}
+                                                   << QStringList{"alto|||", "baixo|||"};
+    QTest::newRow("tops within a millimetre are one line") << QList<PlacedText>{{11, 0.8, "b"}, {0, 0, "a"}}
+                                                           << QStringList{"a|b||"};
+    QTest::newRow("a top a millimetre and more below is a line of its own")
+        << QList<PlacedText>{{0, 0, "a"}, {11, 1.5, "b"}} << QStringList{"a|||", "|b||"};
+    QTest::newRow("texts over one column joined left to right") << QList<PlacedText>{{25, 0, "dois"}, {11, 0, "um"}}
+                                                                << QStringList{"|um dois||"};
+    QTest::newRow("texts at one place joined in the order declared")
+        << QList<PlacedText>{{11, 0, "primeiro"}, {11, 0, "segundo"}, {0, 0, "x"}} << QStringList{"x|primeiro segundo||"};
+    QTest::newRow("texts at one place on one line joined top first")
+        << QList<PlacedText>{{11, 0.5, "baixo"}, {11, 0, "alto"}} << QStringList{"|alto baixo||"};
+}
+
+void TestFormats::tableLinesAndColumns()
+{
+    QFETCH(QList<PlacedText>, texts);
+    QFETCH(QStringList, rows);
+    m_report->FindElement(QStringLiteral("lbEnd"))->Visible = false;
+    m_report->Summary().Height = 10;
+    int n = 0;
+    for (const PlacedText &t : texts) {
+        auto &label = m_report->Summary().Add<TLabel>(QStringLiteral("lbTexto%1").arg(++n));
+        label.Caption = QString::fromUtf8(t.caption);
+        label.Left = t.left, label.Top = t.top, label.Width = 10, label.Height = 4;
+    }
+    QStringList summary;
+    for (const TTableRow &row : TableOf(*m_report->Produce()).Rows) {
+        if (row.Kind != TTableRowKind::Summary)
+            continue;
+        QStringList cells;
+        for (const TTableCell &cell : row.Cells)
+            cells << cell.Text;
+        summary << cells.join(u'|');
+    }
+    QCOMPARE(summary, rows);
 }
 
 // A report of many pages: its table is built, its RTF written and its archive encoded in two
