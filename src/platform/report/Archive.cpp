@@ -214,6 +214,21 @@ class FontTable {
 public:
     quint32 indexOf(const QFont &font)
     {
+        // the texts of a page are mostly copies of a few fonts, found by the copy alone
+        for (size_t i = 0; i < m_recentCount; ++i)
+            if (font.isCopyOf(m_recent[i].font))
+                return m_recent[i].index;
+        const quint32 index = lookUp(font);
+        m_recent[m_nextRecent] = {font, index};
+        m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+        m_recentCount = std::max(m_recentCount, m_nextRecent == 0 ? m_recent.size() : m_nextRecent);
+        return index;
+    }
+    const std::vector<QFont> &fonts() const { return m_fonts; }
+
+private:
+    quint32 lookUp(const QFont &font)
+    {
         Seen seen{font.family(), font.pointSizeF(), font.bold(), font.italic(), font.underline(), 0};
         for (const Seen &s : m_seen)
             if (s.same(seen))
@@ -228,9 +243,16 @@ public:
         m_seen.push_back(seen);
         return seen.index;
     }
-    const std::vector<QFont> &fonts() const { return m_fonts; }
 
-private:
+    struct Recent {
+        QFont font;
+        quint32 index = 0;
+    };
+    // the last fonts asked for, the first m_recentCount of them filled (an empty place holds
+    // the application's font, which a text may well have)
+    std::array<Recent, 4> m_recent;
+    size_t m_nextRecent = 0;
+    size_t m_recentCount = 0;
     struct Seen {
         QString family;
         double pointSize;

@@ -723,20 +723,26 @@ QByteArray TestFormats::withLongText(const QByteArray &archive)
 void TestFormats::archiveKeepsEachTextsFont_data()
 {
     QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<QList<int>>("fonts"); // per text: 0 Arial 8, 1 Arial 8 bold, 2 Arial 10 italic, 3 Courier 8
+    // per text: 0 Arial 8, 1 Arial 8 bold, 2 Arial 10 italic, 3 Courier 8, 4 the application's font
+    QTest::addColumn<QList<int>>("fonts");
     QTest::newRow("ASCII, one font") << QStringList{"Alfa", "", "1.234,56"} << QList<int>{0, 0, 0};
     QTest::newRow("fonts that come back")
         << QStringList{"Curva A", "Alfa", "Total", "Beta", "Gama"} << QList<int>{1, 0, 1, 2, 0};
     QTest::newRow("accents, signs and symbols")
         << QStringList{"Razão Social", "ação ", "B→A", "€ 12", "x\U0001F600y"} << QList<int>{0, 3, 1, 0, 2};
     QTest::newRow("ASCII after an accent, and before") << QStringList{"é", "e", "eé"} << QList<int>{3, 3, 0};
+    QTest::newRow("the application's font first") << QStringList{"a", "b", "c"} << QList<int>{4, 0, 4};
+    QTest::newRow("the application's font after another") << QStringList{"a", "b", "c"} << QList<int>{0, 4, 0};
+    QTest::newRow("more fonts than are kept at hand, coming back")
+        << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"} << QList<int>{0, 1, 2, 3, 4, 0, 3, 1, 4, 2};
 }
 
 void TestFormats::archiveKeepsEachTextsFont()
 {
     QFETCH(QStringList, texts);
     QFETCH(QList<int>, fonts);
-    const QFont font[] = {ArialFont(8), ArialFont(8, true), ArialFont(10, false, true), QFont(QStringLiteral("Courier"), 8)};
+    const QFont font[] = {ArialFont(8), ArialFont(8, true), ArialFont(10, false, true), QFont(QStringLiteral("Courier"), 8),
+                          QFont()};
     TArchivedReport archive;
     archive.Pages.emplace_back();
     for (qsizetype i = 0; i < texts.size(); ++i) {
