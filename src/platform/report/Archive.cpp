@@ -4,11 +4,11 @@
 #include "Design.h"
 #include "platform/app/Parallel.h"
 #include "ReportError.h"
+#include "SavedFile.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -42,21 +42,25 @@ static_assert(std::is_same_v<std::variant_alternative_t<kChart, TDrawnItem>, TDr
 // Pictures and charts have no colour of their own; opaque black stands in its place.
 constexpr quint32 kNoColour = 0xff000000u;
 
+// The bytes of an archive as they are written: each number or text goes straight into room made
+// ahead in one array, which doubles when full; the array is cut to what was written when asked for.
 class Writer {
 public:
-    void u8(quint8 v) { m_out.append(char(v)); }
-    void u16(quint16 v) { put(v, 2); }
-    void u32(quint32 v) { put(v, 4); }
+    void u8(quint8 v) { *room(1) = char(v); }
+    void u16(quint16 v) { put<2>(v); }
+    void u32(quint32 v) { put<4>(v); }
     void f64(double v)
     {
         quint64 bits;
         std::memcpy(&bits, &v, sizeof bits);
-        put(bits, 8);
+        put<8>(bits);
     }
+    void raw(const char *data, qsizetype n) { std::memcpy(room(n), data, size_t(n)); }
+    void raw(const QByteArray &b) { raw(b.constData(), b.size()); }
     void bytes(const QByteArray &b)
     {
         u32(quint32(b.size()));
-        m_out.append(b);
+        raw(b);
     }
     void str(const QString &s)
     {
@@ -77,14 +81,23 @@ public:
             return;
         }
         u32(quint32(n));
-        const qsizetype at = m_out.size();
-        m_out.resize(at + n);
-        char *out = m_out.data() + at;
+        char *out = room(n);
         for (qsizetype k = 0; k < n; ++k)
             out[k] = char(p[k]);
     }
-    QByteArray &data() { return m_out; }
-    qsizetype size() const { return m_out.size(); }
+    // Room for at least n bytes in all, made now.
+    void reserve(qsizetype n)
+    {
+        if (n > m_out.size())
+            m_out.resize(n);
+    }
+    // What was written; writing more after it copies nothing it handed out.
+    QByteArray &data()
+    {
+        m_out.resize(m_used);
+        return m_out;
+    }
+    qsizetype size() const { return m_used; }
     // The u32 written at `at`, and writing another over it.
     quint32 u32At(qsizetype at) const
     {
@@ -101,14 +114,25 @@ public:
     }
 
 private:
-    void put(quint64 v, int n)
+    char *room(qsizetype n)
     {
-        char b[8];
-        for (int i = 0; i < n; ++i)
-            b[i] = char((v >> (8 * i)) & 0xff);
-        m_out.append(b, n);
+        if (n > m_out.size() - m_used)
+            m_out.resize(std::max(m_used + n, 2 * m_out.size() + 256));
+        // (a copy of data() handed out shares the array: data() detaches before the write)
+        char *p = m_out.data() + m_used;
+        m_used += n;
+        return p;
     }
-    QByteArray m_out;
+    template <int N>
+    void put(quint64 v)
+    {
+        char b[N];
+        for (int i = 0; i < N; ++i)
+            b[i] = char((v >> (8 * i)) & 0xff);
+        std::memcpy(room(N), b, N);
+    }
+    QByteArray m_out; // its size is the room made, m_used of it written
+    qsizetype m_used = 0;
 };
 
 struct Damaged {};
@@ -190,6 +214,21 @@ class FontTable {
 public:
     quint32 indexOf(const QFont &font)
     {
+        // the texts of a page are mostly copies of a few fonts, found by the copy alone
+        for (size_t i = 0; i < m_recentCount; ++i)
+            if (font.isCopyOf(m_recent[i].font))
+                return m_recent[i].index;
+        const quint32 index = lookUp(font);
+        m_recent[m_nextRecent] = {font, index};
+        m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+        m_recentCount = std::max(m_recentCount, m_nextRecent == 0 ? m_recent.size() : m_nextRecent);
+        return index;
+    }
+    const std::vector<QFont> &fonts() const { return m_fonts; }
+
+private:
+    quint32 lookUp(const QFont &font)
+    {
         Seen seen{font.family(), font.pointSizeF(), font.bold(), font.italic(), font.underline(), 0};
         for (const Seen &s : m_seen)
             if (s.same(seen))
@@ -204,9 +243,16 @@ public:
         m_seen.push_back(seen);
         return seen.index;
     }
-    const std::vector<QFont> &fonts() const { return m_fonts; }
 
-private:
+    struct Recent {
+        QFont font;
+        quint32 index = 0;
+    };
+    // the last fonts asked for, the first m_recentCount of them filled (an empty place holds
+    // the application's font, which a text may well have)
+    std::array<Recent, 4> m_recent;
+    size_t m_nextRecent = 0;
+    size_t m_recentCount = 0;
     struct Seen {
         QString family;
         double pointSize;
@@ -342,8 +388,8 @@ struct EncodedPages {
             }
             // the first page tells about how much the rest will take (within what an archive holds)
             if (pageNo == first && last > first)
-                pages.data().reserve(qsizetype(std::min<qint64>(qint64(pages.size()) * (last - first + 1) * 5 / 4,
-                                                                kMaxArchiveBytes)));
+                pages.reserve(qsizetype(std::min<qint64>(qint64(pages.size()) * (last - first + 1) * 5 / 4,
+                                                         kMaxArchiveBytes)));
         }
     }
 
@@ -409,11 +455,11 @@ std::vector<QByteArray> archiveOf(const Heading &heading, int pageCount, const s
                                .arg(bodySize)
                                .arg(kMaxArchiveBytes - kHeaderSize - kTrailerSize));
     Writer start;
-    start.data().reserve(kHeaderSize + head.size());
-    start.data().append(kMagic, sizeof kMagic);
+    start.reserve(kHeaderSize + head.size());
+    start.raw(kMagic, sizeof kMagic);
     start.u16(kArchiveVersion);
     start.u32(quint32(bodySize));
-    start.data().append(head.data());
+    start.raw(head.data());
     std::vector<QByteArray> parts{start.data(), earlier.bytes.data(), later.bytes.data(), closing.data()};
     quint32 crc = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -424,17 +470,6 @@ std::vector<QByteArray> archiveOf(const Heading &heading, int pageCount, const s
     end.u32(crc);
     parts.back() = end.data();
     return parts;
-}
-
-void save(const std::vector<QByteArray> &parts, const QString &fileName)
-{
-    QSaveFile file(fileName);
-    errno = 0;
-    bool written = file.open(QIODevice::WriteOnly);
-    for (const QByteArray &part : parts)
-        written = written && file.write(part) == part.size();
-    if (!written || !file.commit())
-        FailFile(app::TFileAccess::Write, fileName, file, errno);
 }
 
 QByteArray joined(const std::vector<QByteArray> &parts)
@@ -661,8 +696,8 @@ std::vector<QByteArray> archiveParts(const TArchivedReport &archive)
 QByteArray ArchiveOf(const TDocument &document) { return joined(archiveParts(document)); }
 QByteArray ArchiveOf(const TArchivedReport &archive) { return joined(archiveParts(archive)); }
 
-void WriteArchive(const TDocument &document, const QString &fileName) { save(archiveParts(document), fileName); }
-void WriteArchive(const TArchivedReport &archive, const QString &fileName) { save(archiveParts(archive), fileName); }
+void WriteArchive(const TDocument &document, const QString &fileName) { SaveFile(fileName, archiveParts(document)); }
+void WriteArchive(const TArchivedReport &archive, const QString &fileName) { SaveFile(fileName, archiveParts(archive)); }
 
 namespace {
 

@@ -27,9 +27,10 @@ struct Piece {
     TTableCell Cell;
 };
 
-std::vector<Piece> piecesOf(const TDocument &document, const TPlacedBand &placed, int pageNo, double printableWidth)
+// The visible pieces of a placed band, into `out` (its room kept from band to band).
+void piecesOf(const TDocument &document, const TPlacedBand &placed, int pageNo, double printableWidth, std::vector<Piece> &out)
 {
-    std::vector<Piece> out;
+    out.clear();
     const auto &elements = placed.Band->Elements();
     for (size_t i = 0; i < elements.size(); ++i) {
         const TElement &e = *elements[i];
@@ -38,7 +39,7 @@ std::vector<Piece> piecesOf(const TDocument &document, const TPlacedBand &placed
         std::optional<TCellValue> value = document.CellOf(placed, i, pageNo);
         if (!value)
             continue;
-        Piece piece;
+        Piece &piece = out.emplace_back();
         piece.Left = e.Left;
         piece.Width = e.Width == kFullWidth ? printableWidth : e.Width;
         piece.Top = e.Top;
@@ -53,26 +54,41 @@ std::vector<Piece> piecesOf(const TDocument &document, const TPlacedBand &placed
         cell.Value = std::move(value->Value);
         cell.Text = std::move(value->Text);
         cell.DisplayFormat = std::move(value->DisplayFormat);
-        out.push_back(std::move(piece));
     }
-    return out;
 }
 
-std::vector<std::vector<Piece>> linesOf(std::vector<Piece> pieces)
+// A band's pieces are few: sorted in place by insertion, which keeps equal ones in their order
+// (as a stable sort) without the buffer a library sort asks for each time.
+template <typename Less>
+void sortStable(std::vector<Piece>::iterator first, std::vector<Piece>::iterator last, Less less)
 {
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.Top < b.Top; });
-    std::vector<std::vector<Piece>> lines;
+    for (auto i = first; i != last; ++i)
+        for (auto j = i; j != first && less(*j, *(j - 1)); --j)
+            std::iter_swap(j, j - 1);
+}
+
+// The pieces put in order of their lines, top to bottom, and left to right within a line; the
+// end of each line (an index into pieces) into `ends`.
+void linesOf(std::vector<Piece> &pieces, std::vector<size_t> &ends)
+{
+    sortStable(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.Top < b.Top; });
+    ends.clear();
     double lineTop = 0;
-    for (Piece &p : pieces) {
-        if (lines.empty() || p.Top > lineTop + kSameLineMm) {
-            lines.emplace_back();
-            lineTop = p.Top;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i == 0 || pieces[i].Top > lineTop + kSameLineMm) {
+            if (i > 0)
+                ends.push_back(i);
+            lineTop = pieces[i].Top;
         }
-        lines.back().push_back(std::move(p));
     }
-    for (auto &line : lines)
-        std::stable_sort(line.begin(), line.end(), [](const Piece &a, const Piece &b) { return a.Left < b.Left; });
-    return lines;
+    if (!pieces.empty())
+        ends.push_back(pieces.size());
+    size_t begin = 0;
+    for (const size_t end : ends) {
+        sortStable(pieces.begin() + qsizetype(begin), pieces.begin() + qsizetype(end),
+                   [](const Piece &a, const Piece &b) { return a.Left < b.Left; });
+        begin = end;
+    }
 }
 
 size_t columnOf(const std::vector<TTableColumn> &columns, double left, double width)
@@ -133,6 +149,9 @@ std::vector<TTableRow> rowsOf(const TDocument &document, const std::vector<TTabl
 {
     const double printableWidth = document.Design().PrintableWidth();
     std::vector<TTableRow> rows;
+    // kept from band to band: their room is made once
+    std::vector<Piece> pieces;
+    std::vector<size_t> lineEnds, columns, distinct;
     for (int pageNo = first; pageNo <= last; ++pageNo) {
         for (const TPlacedBand &placed : document.Pages()[size_t(pageNo - 1)].Bands) {
             const TBandKind band = placed.Band->Kind;
@@ -140,24 +159,28 @@ std::vector<TTableRow> rowsOf(const TDocument &document, const std::vector<TTabl
             if (placed.Continued || band == TBandKind::PageFooter || band == TBandKind::ClosingPage
                 || (band == TBandKind::PageHeader && pageNo > 1))
                 continue;
-            for (auto &line : linesOf(piecesOf(document, placed, pageNo, printableWidth))) {
-                if (std::all_of(line.begin(), line.end(), [](const Piece &p) { return p.Cell.IsEmpty(); }))
+            piecesOf(document, placed, pageNo, printableWidth, pieces);
+            linesOf(pieces, lineEnds);
+            size_t lineBegin = 0;
+            for (const size_t lineEnd : lineEnds) {
+                const auto line = pieces.begin() + qsizetype(lineBegin);
+                const size_t count = lineEnd - lineBegin;
+                lineBegin = lineEnd;
+                if (std::all_of(line, line + qsizetype(count), [](const Piece &p) { return p.Cell.IsEmpty(); }))
                     continue;
                 TTableRow row;
                 row.Kind = kindOf(band);
                 row.Cells.resize(tableColumns.size());
-                std::vector<size_t> columns;
-                columns.reserve(line.size());
-                for (const Piece &p : line)
-                    columns.push_back(columnOf(tableColumns, p.Left, p.Width));
-                std::vector<size_t> distinct = columns;
+                columns.clear();
+                for (size_t i = 0; i < count; ++i)
+                    columns.push_back(columnOf(tableColumns, line[qsizetype(i)].Left, line[qsizetype(i)].Width));
+                distinct = columns;
                 std::sort(distinct.begin(), distinct.end());
                 distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-                const bool byColumns = band != TBandKind::PageHeader
-                                       || (line.size() >= 3 && distinct.size() == line.size());
+                const bool byColumns = band != TBandKind::PageHeader || (count >= 3 && distinct.size() == count);
                 if (byColumns) {
-                    for (size_t i = 0; i < line.size(); ++i)
-                        joinInto(row.Cells[columns[i]], std::move(line[i].Cell));
+                    for (size_t i = 0; i < count; ++i)
+                        joinInto(row.Cells[columns[i]], std::move(line[qsizetype(i)].Cell));
                     // a line of headings, not a group's title alone
                     if ((band == TBandKind::PageHeader || band == TBandKind::GroupHeader) && distinct.size() > 1)
                         for (size_t c = 0; c < row.Cells.size(); ++c)
@@ -166,12 +189,12 @@ std::vector<TTableRow> rowsOf(const TDocument &document, const std::vector<TTabl
                     // one text, a check box's answer after the words it belongs to
                     row.Spans = true;
                     TTableCell &cell = row.Cells[0];
-                    for (Piece &p : line)
-                        if (!p.IsCheckBox)
-                            joinInto(cell, std::move(p.Cell));
-                    for (Piece &p : line)
-                        if (p.IsCheckBox)
-                            joinInto(cell, std::move(p.Cell), QStringLiteral(": "));
+                    for (size_t i = 0; i < count; ++i)
+                        if (!line[qsizetype(i)].IsCheckBox)
+                            joinInto(cell, std::move(line[qsizetype(i)].Cell));
+                    for (size_t i = 0; i < count; ++i)
+                        if (line[qsizetype(i)].IsCheckBox)
+                            joinInto(cell, std::move(line[qsizetype(i)].Cell), QStringLiteral(": "));
                     cell.Alignment = TAlignment::Left;
                 }
                 rows.push_back(std::move(row));
@@ -228,56 +251,95 @@ void TakeRowsOf(const TDocument &document, const std::vector<TTableColumn> &colu
         std::mutex mutex;
         std::condition_variable ready;
         std::deque<std::vector<TTableRow>> queue;
-        bool done = false;
-        bool stop = false;
+        // Batches taken, handed back to be freed on the thread that built them: the taking
+        // thread is the busier one, and the memory goes back where it came from.
+        std::vector<std::vector<TTableRow>> spent;
+        bool built = false; // no batch comes after those queued
+        bool stop = false;  // the taking is over (or failed): no more batches are wanted
+        bool beside = true; // the building runs beside the taking, not before it
     } batches;
+    auto freeSpent = [&batches] {
+        std::vector<std::vector<TTableRow>> spent;
+        {
+            const std::lock_guard lock(batches.mutex);
+            spent.swap(batches.spent);
+        }
+        // freed here, outside the lock
+    };
     const int pages = document.PageCount();
     app::TBackground builder([&] {
-        // however the building ends, the taking is told
-        struct Done {
-            Batches &b;
-            ~Done()
-            {
-                const std::lock_guard lock(b.mutex);
-                b.done = true;
-                b.ready.notify_all();
-            }
-        } done{batches};
-        for (int first = 1; first <= pages; first += kPagesPerBatch) {
-            {
+        {
+            // however the building ends, the taking is told
+            struct Built {
+                Batches &b;
+                ~Built()
+                {
+                    const std::lock_guard lock(b.mutex);
+                    b.built = true;
+                    b.ready.notify_all();
+                }
+            } built{batches};
+            for (int first = 1; first <= pages; first += kPagesPerBatch) {
+                {
+                    const std::lock_guard lock(batches.mutex);
+                    if (batches.stop)
+                        return;
+                }
+                freeSpent();
+                std::vector<TTableRow> rows = rowsOf(document, columns, first, std::min(pages, first + kPagesPerBatch - 1));
                 const std::lock_guard lock(batches.mutex);
-                if (batches.stop)
-                    return;
+                batches.queue.push_back(std::move(rows));
+                batches.ready.notify_all();
             }
-            std::vector<TTableRow> rows = rowsOf(document, columns, first, std::min(pages, first + kPagesPerBatch - 1));
-            const std::lock_guard lock(batches.mutex);
-            batches.queue.push_back(std::move(rows));
-            batches.ready.notify_one();
+        }
+        // all built: what is handed back is freed here until the taking is over
+        for (;;) {
+            std::unique_lock lock(batches.mutex);
+            batches.ready.wait(lock, [&] { return !batches.spent.empty() || batches.stop || !batches.beside; });
+            if (batches.spent.empty())
+                return;
+            lock.unlock();
+            freeSpent();
         }
     });
-    // a taking that fails stops the building before it is waited for
+    // the taking, however it ends, stops the building and the freeing before they are waited for
     struct Stop {
         Batches &b;
-        ~Stop()
+        void now()
         {
             const std::lock_guard lock(b.mutex);
             b.stop = true;
+            b.ready.notify_all();
         }
+        ~Stop() { now(); }
     } stop{batches};
-    if (!builder.Running())
-        builder.Wait(); // built here, taken after
+    const bool handBack = builder.Running();
+    if (!handBack) {
+        // built here, taken after; nothing is freed beside the taking
+        {
+            const std::lock_guard lock(batches.mutex);
+            batches.beside = false;
+        }
+        builder.Wait();
+    }
     for (;;) {
         std::vector<TTableRow> rows;
         {
             std::unique_lock lock(batches.mutex);
-            batches.ready.wait(lock, [&] { return !batches.queue.empty() || batches.done; });
+            batches.ready.wait(lock, [&] { return !batches.queue.empty() || batches.built; });
             if (batches.queue.empty())
                 break;
             rows = std::move(batches.queue.front());
             batches.queue.pop_front();
         }
         take(rows);
+        if (handBack) {
+            const std::lock_guard lock(batches.mutex);
+            batches.spent.push_back(std::move(rows));
+            batches.ready.notify_all();
+        }
     }
+    stop.now();
     builder.Wait();
 }
 

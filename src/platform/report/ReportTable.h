@@ -65,9 +65,9 @@ TReportTable TableOf(const TDocument &document);
 // The table's columns, as TableOf gives them.
 std::vector<TTableColumn> ColumnsOf(const TDocument &document);
 // The table's rows, built a few pages at a time on a thread of their own beside the caller and
-// handed to take() on the caller's thread, batch after batch in their order. What take() throws
-// stops the building and comes out here; what the building throws comes out here once the rows
-// built before it were taken.
+// handed to take() on the caller's thread, batch after batch in their order; a batch is freed
+// beside the caller once take() returns. What take() throws stops the building and comes out
+// here; what the building throws comes out here once the rows built before it were taken.
 void TakeRowsOf(const TDocument &document, const std::vector<TTableColumn> &columns,
                 const std::function<void(std::vector<TTableRow> &rows)> &take);
 

@@ -5,8 +5,7 @@
 #include "platform/app/Parallel.h"
 #include "ReportError.h"
 #include "ReportTable.h"
-
-#include <QSaveFile>
+#include "SavedFile.h"
 
 #include <QFont>
 
@@ -15,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 namespace report {
@@ -23,20 +23,15 @@ namespace {
 
 int twips(double mm) { return int(std::lround(mm / 25.4 * 1440.0)); }
 
+// The longest escape of one character ("\u-32768?").
+constexpr qsizetype kLongestEscape = 9;
+
 // RTF is 7-bit: Latin-1 letters as \'hh of the ANSI code page (the same codes there), the
-// rest of Unicode as \uN with '?' for readers that do not know it.
-void appendEscaped(QByteArray &out, const QString &text)
+// rest of Unicode as \uN with '?' for readers that do not know it. Written from `o` on, into
+// room for the longest escape of every character; returns the end.
+char *escapeInto(char *o, QStringView text)
 {
-    // written in place: room for the longest escape of every character ("\u-32768?"), the
-    // unused end cut off after
-    constexpr qsizetype kLongest = 9;
     static constexpr char kHex[] = "0123456789abcdef";
-    const qsizetype at = out.size();
-    if (out.capacity() < at + text.size() * kLongest)
-        out.reserve(std::max(out.capacity() * 2, at + text.size() * kLongest));
-    out.resize(at + text.size() * kLongest);
-    char *const begin = out.data() + at;
-    char *o = begin;
     auto put = [&o](const char *literal, size_t n) {
         std::memcpy(o, literal, n);
         o += n;
@@ -66,8 +61,46 @@ void appendEscaped(QByteArray &out, const QString &text)
             *o++ = '?';
         }
     }
-    out.resize(at + (o - begin));
+    return o;
 }
+
+void appendEscaped(QByteArray &out, const QString &text)
+{
+    // written in place, the unused end cut off after
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * kLongestEscape);
+    out.resize(escapeInto(out.data() + at, text) - out.constData());
+}
+
+// Writes into room made ahead: each piece is copied in without a check of its own.
+class Cursor {
+public:
+    explicit Cursor(char *at) : m_p(at) {}
+    template <size_t N>
+    Cursor &operator<<(const char (&literal)[N])
+    {
+        std::memcpy(m_p, literal, N - 1);
+        m_p += N - 1;
+        return *this;
+    }
+    Cursor &operator<<(const QByteArray &bytes)
+    {
+        std::memcpy(m_p, bytes.constData(), size_t(bytes.size()));
+        m_p += bytes.size();
+        return *this;
+    }
+    void control(const char *word) // the three characters of an alignment's control word
+    {
+        std::memcpy(m_p, word, 3);
+        m_p += 3;
+    }
+    void number(int n) { m_p = std::to_chars(m_p, m_p + 11, n).ptr; }
+    void escaped(QStringView text) { m_p = escapeInto(m_p, text); }
+    char *end() const { return m_p; }
+
+private:
+    char *m_p;
+};
 
 QByteArray escaped(const QString &text)
 {
@@ -94,16 +127,19 @@ const char *alignment(TAlignment a)
     return "\\ql";
 }
 
-void appendStyled(QByteArray &out, const TTableCell &cell, int defaultHalfPoints)
+// Room enough for a cell written by writeStyled.
+qsizetype styledRoom(const TTableCell &cell) { return 32 + cell.Text.size() * kLongestEscape; }
+
+void writeStyled(Cursor &o, const TTableCell &cell, int defaultHalfPoints)
 {
-    out += "\\f0\\fs";
-    appendNumber(out, cell.PointSize > 10.5 ? int(std::lround(cell.PointSize * 2)) : defaultHalfPoints);
+    o << "\\f0\\fs";
+    o.number(cell.PointSize > 10.5 ? int(std::lround(cell.PointSize * 2)) : defaultHalfPoints);
     if (cell.Bold)
-        out += "\\b";
+        o << "\\b";
     if (cell.Italic)
-        out += "\\i";
-    out += ' ';
-    appendEscaped(out, cell.Text);
+        o << "\\i";
+    o << " ";
+    o.escaped(cell.Text);
 }
 
 // A row whose only text is its first cell (a group's heading) runs across the table.
@@ -219,10 +255,9 @@ std::vector<int> rightEdges(const TReportTable &table, const TRtfSettings &setti
 namespace {
 
 // The RTF in two parts, in their order, written to a file one after the other without joining.
-std::array<QByteArray, 2> rtfParts(const TDocument &document, const TRtfSettings &settings)
+std::array<QByteArray, 2> rtfParts(const TDocument &document, const TReportTable &table, const TRtfSettings &settings)
 {
     const TReportDesign &report = document.Design();
-    const TReportTable table = TableOf(document);
     const int halfPoints = int(std::lround(settings.DefaultFontSize * 2));
     QByteArray out;
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n";
@@ -246,36 +281,50 @@ std::array<QByteArray, 2> rtfParts(const TDocument &document, const TRtfSettings
         boundaries += "\\cellx";
         appendNumber(boundaries, edges[c]);
     }
+    // each row goes straight into room made for its longest escapes, the unused end cut off after
+    const qsizetype acrossRoom = qsizetype(columns.size()) * 24;
     auto appendRows = [&](QByteArray &out, size_t first, size_t end) {
         out.reserve(out.size() + qsizetype(end - first) * qsizetype(64 + 80 * columns.size()));
         for (size_t r = first; r < end; ++r) {
             const TTableRow &row = table.Rows[r];
+            qsizetype room = 64 + std::max(boundaries.size(), acrossRoom);
+            for (const TTableCell &cell : row.Cells)
+                room += 32 + styledRoom(cell);
+            const qsizetype at = out.size();
+            if (out.capacity() < at + room)
+                out.reserve(std::max(out.capacity() * 2, at + room));
+            out.resize(at + room);
+            Cursor o(out.data() + at);
             if (row.Spans) {
-                out += "\\pard\\plain\\ql";
-                appendStyled(out, row.Cells[0], halfPoints);
-                out += "\\par\n";
-                continue;
-            }
-            const bool across = runsAcross(row) && columns.size() > 1;
-            out += "\\trowd\\trgaph57\\trleft0";
-            if (across) {
-                for (size_t c = 0; c < columns.size(); ++c) {
-                    out += c == 0 ? "\\clmgf" : "\\clmrg";
-                    out += "\\cellx";
-                    appendNumber(out, edges[c]);
-                }
+                o << "\\pard\\plain\\ql";
+                writeStyled(o, row.Cells[0], halfPoints);
+                o << "\\par\n";
             } else {
-                out += boundaries;
+                const bool across = runsAcross(row) && columns.size() > 1;
+                o << "\\trowd\\trgaph57\\trleft0";
+                if (across) {
+                    for (size_t c = 0; c < columns.size(); ++c) {
+                        if (c == 0)
+                            o << "\\clmgf";
+                        else
+                            o << "\\clmrg";
+                        o << "\\cellx";
+                        o.number(edges[c]);
+                    }
+                } else {
+                    o << boundaries;
+                }
+                o << "\n";
+                // a heading across the table starts at its left, wherever it stood in the report
+                for (const TTableCell &cell : row.Cells) {
+                    o << "\\pard\\plain\\intbl";
+                    o.control(alignment(across ? TAlignment::Left : cell.Alignment));
+                    writeStyled(o, cell, halfPoints);
+                    o << "\\cell\n";
+                }
+                o << "\\row\n";
             }
-            out += '\n';
-            // a heading across the table starts at its left, wherever it stood in the report
-            for (const TTableCell &cell : row.Cells) {
-                out += "\\pard\\plain\\intbl";
-                out += alignment(across ? TAlignment::Left : cell.Alignment);
-                appendStyled(out, cell, halfPoints);
-                out += "\\cell\n";
-            }
-            out += "\\row\n";
+            out.resize(o.end() - out.constData());
         }
     };
     // the rows in two halves, the later beside the earlier, joined in their order
@@ -290,7 +339,7 @@ std::array<QByteArray, 2> rtfParts(const TDocument &document, const TRtfSettings
 
 QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
 {
-    std::array<QByteArray, 2> parts = rtfParts(document, settings);
+    std::array<QByteArray, 2> parts = rtfParts(document, TableOf(document), settings);
     parts[0].reserve(parts[0].size() + parts[1].size());
     parts[0] += parts[1];
     return parts[0];
@@ -298,12 +347,14 @@ QByteArray RtfOf(const TDocument &document, const TRtfSettings &settings)
 
 void WriteRtf(const TDocument &document, const QString &fileName, const TRtfSettings &settings)
 {
-    const std::array<QByteArray, 2> rtf = rtfParts(document, settings);
-    QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(rtf[0]) != rtf[0].size() || file.write(rtf[1]) != rtf[1].size()
-        || !file.commit())
-        FailFile(app::TFileAccess::Write, fileName, file, errno);
+    auto table = std::make_unique<TReportTable>(TableOf(document));
+    const std::array<QByteArray, 2> rtf = rtfParts(document, *table, settings);
+    // the table, of no more use, is freed beside the writing
+    app::InTwo(
+        [&] {
+            SaveFile(fileName, {rtf[0], rtf[1]});
+        },
+        [&table] { table.reset(); });
 }
 
 } // namespace report

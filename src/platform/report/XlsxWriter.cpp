@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <xlsxwriter.h>
 
@@ -245,6 +246,26 @@ private:
     QHash<QString, lxw_format *> m_cache;
 };
 
+// A cell's text as the NUL-terminated UTF-8 the library takes, made in one buffer kept for every
+// cell of the sheet instead of an array of its own per cell. Each text is converted on its own,
+// as QString::toUtf8 does: a lone surrogate at the end of one does not reach the next.
+class Utf8Texts {
+public:
+    const char *operator()(QStringView text)
+    {
+        const qsizetype room = m_encoder.requiredSpace(text.size()) + 1;
+        if (m_bytes.size() < room)
+            m_bytes.resize(std::max(room, 2 * m_bytes.size()));
+        char *const end = m_encoder.appendToBuffer(m_bytes.data(), text);
+        *end = '\0';
+        return m_bytes.constData();
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QByteArray m_bytes;
+};
+
 // Column widths are in the spreadsheet's unit, the width of a digit: a text takes about one
 // unit a character (a bold one a little more), plus a margin, within what a reader shows well.
 class ColumnWidths {
@@ -378,6 +399,7 @@ void writeXlsx(const TDocument &document, const QString &fileName, const TSpread
     // columns' widths, known once every row is, go in after them.
     ColumnWidths widths(columns.size());
     Formats formats(workbook.get());
+    Utf8Texts utf8;
     const lxw_row_t maxRows = 1048576;
     size_t r = 0;
     TakeRowsOf(document, columns, [&](std::vector<TTableRow> &rows) {
@@ -410,7 +432,7 @@ void writeXlsx(const TDocument &document, const QString &fileName, const TSpread
                 } else if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
                     const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
                     if (!dt.isValid() || dt.date().year() < 1900) {
-                        check(worksheet_write_string(sheet, y, x, cell.Text.toUtf8().constData(), formats.get(cell, {})),
+                        check(worksheet_write_string(sheet, y, x, utf8(cell.Text), formats.get(cell, {})),
                               fileName);
                         continue;
                     }
@@ -424,12 +446,11 @@ void writeXlsx(const TDocument &document, const QString &fileName, const TSpread
                           fileName);
                 } else {
                     // a cell holds at most 32767 characters
-                    check(worksheet_write_string(sheet, y, x, cell.Text.left(32767).toUtf8().constData(), formats.get(cell, {})),
+                    check(worksheet_write_string(sheet, y, x, utf8(QStringView(cell.Text).left(32767)), formats.get(cell, {})),
                           fileName);
                 }
             }
         }
-        rows.clear();
     });
     if (r > maxRows)
         throw EReportError(QStringLiteral("O relatório tem linhas demais para uma planilha (%1).").arg(r));

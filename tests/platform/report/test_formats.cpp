@@ -36,11 +36,15 @@ private slots:
     void init();
     void cleanup();
     void spreadsheetKeepsNumbersAndDates();
+    void spreadsheetTextsAsWritten_data();
+    void spreadsheetTextsAsWritten();
     void richTextHasTablesFontsAndAccents();
     void richTextColumnsOfWordsGiveWay_data();
     void richTextColumnsOfWordsGiveWay();
     void richTextEscapesEachText_data();
     void richTextEscapesEachText();
+    void tableLinesAndColumns_data();
+    void tableLinesAndColumns();
     void manyPagesKeepTheirOrder_data();
     void manyPagesKeepTheirOrder();
     void archiveReopensAsDrawn();
@@ -184,6 +188,40 @@ void TestFormats::spreadsheetKeepsNumbersAndDates()
     QCOMPARE(SpreadsheetNumberFormat(QStringLiteral("0.000")), QStringLiteral("0.000"));
     QVERIFY_THROWS_EXCEPTION(EReportError, WriteXlsx(*m_report->Produce(), m_dir.filePath(QStringLiteral("no/such/x.xlsx")), settings));
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("no/such/x.xlsx"))));
+}
+
+// Each text goes into the sheet as its own UTF-8, whatever the text before it held.
+void TestFormats::spreadsheetTextsAsWritten_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("Latin-1 letters") << QStringLiteral("Razão É ü ÿ") << QStringLiteral("Razão É ü ÿ");
+    QTest::newRow("beyond Latin-1") << QStringLiteral("€ → ✓ Ωmega") << QStringLiteral("€ → ✓ Ωmega");
+    QTest::newRow("a character of two UTF-16 units") << QStringLiteral("x\U0001F600y") << QStringLiteral("x\U0001F600y");
+    // a lone surrogate is the replacement character, and the next text starts afresh
+    QTest::newRow("a lone surrogate at the end") << QStringLiteral("Alfa") + QChar(0xD83D) << QStringLiteral("Alfa\uFFFD");
+    QTest::newRow("a lone low surrogate first") << QChar(0xDE00) + QStringLiteral("Alfa") << QStringLiteral("\uFFFDAlfa");
+    QTest::newRow("markup characters") << QStringLiteral("<a & \"b\">") << QStringLiteral("<a & \"b\">");
+    QTest::newRow("longer than a cell holds, cut")
+        << QString(20000, u'é') + QString(20000, u'x') << QString(20000, u'é') + QString(12767, u'x');
+}
+
+void TestFormats::spreadsheetTextsAsWritten()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, read);
+    m_rows->Rows[0][2] = name;
+    m_rows->Rows[1][2] = QStringLiteral("Beta ✓");
+    const QString file = m_dir.filePath(QStringLiteral("textos.xlsx"));
+    WriteXlsx(*m_report->Produce(), file, TSpreadsheetSettings{});
+    const QStringList lines = testsupport::ReadXlsx(file);
+    QStringList names;
+    for (const QString &line : lines)
+        if (line.startsWith(QStringLiteral("row\t")))
+            names << line.section(u'\t', 2, 2);
+    QVERIFY2(names.size() > 3, qPrintable(lines.join(u'\n').left(2000)));
+    QCOMPARE(names[2], QStringLiteral("s|%1|General").arg(read));
+    QCOMPARE(names[3], QStringLiteral("s|Beta ✓|General"));
 }
 
 void TestFormats::richTextHasTablesFontsAndAccents()
@@ -335,6 +373,60 @@ void TestFormats::richTextEscapesEachText()
     const QByteArray first = "\\intbl\\ql\\f0\\fs20 " + escaped + "\\cell\n\\pard\\plain\\intbl\\qr\\f0\\fs20 33,33\\cell";
     QVERIFY2(rtf.contains(first), rtf.left(4000).constData());
     QVERIFY(rtf.contains("\\intbl\\ql\\f0\\fs20 " + escaped + "\\{\\cell\n\\pard\\plain\\intbl\\qr\\f0\\fs20 40,00\\cell"));
+}
+
+// The summary's texts as table rows: a line per top (within a millimetre), each text in its
+// column, texts that share a column joined left to right, in the order declared where they
+// start at one place. Columns: code, name, value, date.
+struct PlacedText {
+    double left;
+    double top;
+    const char *caption;
+};
+Q_DECLARE_METATYPE(QList<PlacedText>)
+
+void TestFormats::tableLinesAndColumns_data()
+{
+    QTest::addColumn<QList<PlacedText>>("texts");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("declared right to left") << QList<PlacedText>{{72, 0, "d"}, {40, 0, "c"}, {11, 0, "b"}, {0, 0, "a"}}
+                                            << QStringList{"a|b|c|d"};
+    QTest::newRow("the lower line declared first") << QList<PlacedText>{{0, 4, "baixo"}, {0, 0, "alto"}}
+                                                   << QStringList{"alto|||", "baixo|||"};
+    QTest::newRow("tops within a millimetre are one line") << QList<PlacedText>{{11, 0.8, "b"}, {0, 0, "a"}}
+                                                           << QStringList{"a|b||"};
+    QTest::newRow("a top a millimetre and more below is a line of its own")
+        << QList<PlacedText>{{0, 0, "a"}, {11, 1.5, "b"}} << QStringList{"a|||", "|b||"};
+    QTest::newRow("texts over one column joined left to right") << QList<PlacedText>{{25, 0, "dois"}, {11, 0, "um"}}
+                                                                << QStringList{"|um dois||"};
+    QTest::newRow("texts at one place joined in the order declared")
+        << QList<PlacedText>{{11, 0, "primeiro"}, {11, 0, "segundo"}, {0, 0, "x"}} << QStringList{"x|primeiro segundo||"};
+    QTest::newRow("texts at one place on one line joined top first")
+        << QList<PlacedText>{{11, 0.5, "baixo"}, {11, 0, "alto"}} << QStringList{"|alto baixo||"};
+}
+
+void TestFormats::tableLinesAndColumns()
+{
+    QFETCH(QList<PlacedText>, texts);
+    QFETCH(QStringList, rows);
+    m_report->FindElement(QStringLiteral("lbEnd"))->Visible = false;
+    m_report->Summary().Height = 10;
+    int n = 0;
+    for (const PlacedText &t : texts) {
+        auto &label = m_report->Summary().Add<TLabel>(QStringLiteral("lbTexto%1").arg(++n));
+        label.Caption = QString::fromUtf8(t.caption);
+        label.Left = t.left, label.Top = t.top, label.Width = 10, label.Height = 4;
+    }
+    QStringList summary;
+    for (const TTableRow &row : TableOf(*m_report->Produce()).Rows) {
+        if (row.Kind != TTableRowKind::Summary)
+            continue;
+        QStringList cells;
+        for (const TTableCell &cell : row.Cells)
+            cells << cell.Text;
+        summary << cells.join(u'|');
+    }
+    QCOMPARE(summary, rows);
 }
 
 // A report of many pages: its table is built, its RTF written and its archive encoded in two
@@ -631,20 +723,26 @@ QByteArray TestFormats::withLongText(const QByteArray &archive)
 void TestFormats::archiveKeepsEachTextsFont_data()
 {
     QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<QList<int>>("fonts"); // per text: 0 Arial 8, 1 Arial 8 bold, 2 Arial 10 italic, 3 Courier 8
+    // per text: 0 Arial 8, 1 Arial 8 bold, 2 Arial 10 italic, 3 Courier 8, 4 the application's font
+    QTest::addColumn<QList<int>>("fonts");
     QTest::newRow("ASCII, one font") << QStringList{"Alfa", "", "1.234,56"} << QList<int>{0, 0, 0};
     QTest::newRow("fonts that come back")
         << QStringList{"Curva A", "Alfa", "Total", "Beta", "Gama"} << QList<int>{1, 0, 1, 2, 0};
     QTest::newRow("accents, signs and symbols")
         << QStringList{"Razão Social", "ação ", "B→A", "€ 12", "x\U0001F600y"} << QList<int>{0, 3, 1, 0, 2};
     QTest::newRow("ASCII after an accent, and before") << QStringList{"é", "e", "eé"} << QList<int>{3, 3, 0};
+    QTest::newRow("the application's font first") << QStringList{"a", "b", "c"} << QList<int>{4, 0, 4};
+    QTest::newRow("the application's font after another") << QStringList{"a", "b", "c"} << QList<int>{0, 4, 0};
+    QTest::newRow("more fonts than are kept at hand, coming back")
+        << QStringList{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"} << QList<int>{0, 1, 2, 3, 4, 0, 3, 1, 4, 2};
 }
 
 void TestFormats::archiveKeepsEachTextsFont()
 {
     QFETCH(QStringList, texts);
     QFETCH(QList<int>, fonts);
-    const QFont font[] = {ArialFont(8), ArialFont(8, true), ArialFont(10, false, true), QFont(QStringLiteral("Courier"), 8)};
+    const QFont font[] = {ArialFont(8), ArialFont(8, true), ArialFont(10, false, true), QFont(QStringLiteral("Courier"), 8),
+                          QFont()};
     TArchivedReport archive;
     archive.Pages.emplace_back();
     for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -788,6 +886,10 @@ void TestFormats::printDialogFileFailures_data()
                                           << "disco cheio";
     QTest::newRow("spreadsheet onto a full disk") << int(TPrintOutput::File) << int(TFileType::Xlsx) << "/dev/full"
                                                   << "disco cheio";
+    QTest::newRow("rich text onto a full disk") << int(TPrintOutput::File) << int(TFileType::Rtf) << "/dev/full"
+                                                << "disco cheio";
+    QTest::newRow("archive onto a full disk") << int(TPrintOutput::Archive) << int(TFileType::Pdf) << "/dev/full"
+                                              << "disco cheio";
 }
 
 void TestFormats::printDialogFileFailures()
