@@ -5,14 +5,12 @@
 
 #include "platform/app/Parallel.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QTextItem>
 #include <QTextLayout>
-#include <QThread>
 #include <QtEndian>
 
 #include <libdeflate.h>
@@ -34,80 +32,6 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 
 // An alpha that setAlpha leaves as it is.
 constexpr double kKeep = -1;
-
-// Characters are drawn from this font when the one chosen has no glyph for them.
-const QString kFallbackFamily = QStringLiteral("DejaVu Sans");
-
-// A family and style as asked for.
-QString fontKey(const QString &family, bool bold, bool italic)
-{
-    return family + (bold ? u'B' : u'-') + (italic ? u'I' : u'-');
-}
-
-// The font at 1000 pixels, unhinted, without kerning: advances in thousandths of the em.
-QRawFont designFont(const QFont &font)
-{
-    QFont design = font;
-    design.setPixelSize(1000);
-    design.setHintingPreference(QFont::PreferNoHinting);
-    design.setKerning(false);
-    return QRawFont::fromFont(design);
-}
-
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
-
-// The glyph of a character in the font and its advance; glyph 0 when the font has none.
-// (The font lock held.)
-std::pair<quint32, double> glyphIn(const QRawFont &raw, char32_t c)
-{
-    const bool wide = QChar::requiresSurrogates(c);
-    const QChar units[2] = {wide ? QChar(QChar::highSurrogate(c)) : QChar(char16_t(c)), QChar(QChar::lowSurrogate(c))};
-    quint32 indexes[2] = {0, 0};
-    int count = 2;
-    if (!raw.glyphIndexesForChars(units, wide ? 2 : 1, indexes, &count) || count < 1 || !indexes[0])
-        return {0, 0.0};
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(QList<quint32>{indexes[0]}, QRawFont::UseDesignMetrics);
-    return {indexes[0], advances.isEmpty() ? 0.0 : advances.front().x()};
-}
-
-// The advance of the missing-glyph box. (The font lock held.)
-double missingAdvance(const QRawFont &raw)
-{
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(QList<quint32>{0}, QRawFont::UseDesignMetrics);
-    return advances.isEmpty() ? 0.0 : advances.front().x();
-}
-
-// The glyphs of the printable Latin-1 characters (from the space on) and their advances. (The
-// font lock held.)
-std::pair<QList<quint32>, QList<QPointF>> latinGlyphs(const QRawFont &raw)
-{
-    QString latin;
-    for (char16_t c = 0x20; c < 0x100; ++c)
-        latin += QChar(c);
-    QList<quint32> indexes = raw.glyphIndexesForString(latin);
-    QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes, QRawFont::UseDesignMetrics);
-    return {std::move(indexes), std::move(advances)};
-}
-
-// A raw font at 1000 pixels with its glyph count and metrics. (The font lock held.)
-TFaceCache::Font fontMetrics(const QRawFont &raw)
-{
-    TFaceCache::Font f;
-    f.raw = raw;
-    f.raw.setPixelSize(1000);
-    const QByteArray maxp = f.raw.fontTable("maxp");
-    f.glyphCount = maxp.size() >= 6 ? qFromBigEndian<quint16>(maxp.constData() + 4) : 1;
-    f.ascent = f.raw.ascent();
-    f.lineSpacing = f.raw.ascent() + f.raw.descent() + f.raw.leading();
-    return f;
-}
-
-// The application's thread, where the shared faces are made.
-bool onApplicationThread()
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    return application && QThread::currentThread() == application->thread();
-}
 
 // A string of glyph numbers for Identity-H: two bytes each, as a literal string, written
 // straight into the page's content.
@@ -513,93 +437,6 @@ TPdfEngine::TPdfEngine(QSizeF pageSizePt, bool apart) : QPaintEngine(kDrawnFeatu
         NewPage();
 }
 
-TFaceCache &TFaceCache::Shared()
-{
-    // (never destroyed: its fonts are read through the application thread's font library,
-    // which may be gone by the time statics are)
-    static TFaceCache *const cache = new TFaceCache;
-    return *cache;
-}
-
-std::mutex &TFaceCache::FontLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-const TFaceCache::Font *TFaceCache::FontOf(const QFont &font, const QString &key)
-{
-    std::lock_guard lock(m_mutex);
-    return fontOf(font, key);
-}
-
-const TFaceCache::Font *TFaceCache::fontOf(const QFont &font, const QString &key)
-{
-    if (const auto it = m_fonts.find(key); it != m_fonts.end())
-        return it->second.get();
-    if (!onApplicationThread())
-        return nullptr;
-    const QRawFont raw = designFont(font);
-    std::lock_guard fontLock(FontLock());
-    return m_fonts.emplace(key, std::make_unique<const Font>(fontMetrics(raw))).first->second.get();
-}
-
-const TFaceCache::Face *TFaceCache::FaceOf(const QFont &font)
-{
-    const QString family = font.family();
-    const bool bold = font.bold();
-    const bool italic = font.italic();
-    const QString key = fontKey(family, bold, italic);
-    std::lock_guard lock(m_mutex);
-    if (const auto it = m_faces.find(key); it != m_faces.end())
-        return it->second.get();
-    const Font *own = fontOf(font, key);
-    if (!own)
-        return nullptr;
-    auto face = std::make_unique<Face>();
-    face->font = own;
-    std::vector<char32_t> missing;
-    {
-        std::lock_guard fontLock(FontLock());
-        const auto [indexes, advances] = latinGlyphs(own->raw);
-        for (char32_t c = 0; c < 256; ++c) {
-            const qsizetype i = qsizetype(c) - 0x20;
-            if (isControl(c))
-                face->latin[c] = {own, 0, 0}; // takes no room and draws nothing
-            else if (i < indexes.size() && i < advances.size() && indexes[i])
-                face->latin[c] = {own, indexes[i], advances[i].x()};
-            else if (const auto [index, advance] = glyphIn(own->raw, c); index)
-                face->latin[c] = {own, index, advance};
-            else
-                missing.push_back(c);
-        }
-    }
-    // What the font lacks comes from the fallback font, or is the font's missing-glyph box.
-    const Font *fallback = nullptr;
-    if (!missing.empty() && family != kFallbackFamily) {
-        QFont asked(kFallbackFamily);
-        asked.setBold(bold);
-        asked.setItalic(italic);
-        fallback = fontOf(asked, fontKey(kFallbackFamily, bold, italic));
-    }
-    std::lock_guard fontLock(FontLock());
-    for (const char32_t c : missing) {
-        if (fallback)
-            if (const auto [index, advance] = glyphIn(fallback->raw, c); index) {
-                face->latin[c] = {fallback, index, advance};
-                continue;
-            }
-        face->latin[c] = {own, 0, missingAdvance(own->raw)};
-    }
-    return m_faces.emplace(key, std::move(face)).first->second.get();
-}
-
-size_t TFaceCache::FaceCount() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_faces.size();
-}
-
 TSubsetCache::File TSubsetCache::Get(const QByteArray &key, const std::function<File()> &build)
 {
     {
@@ -960,7 +797,7 @@ TPdfEngine::Face &TPdfEngine::lookUpFace(const QFont &font)
     face->family = family;
     face->bold = bold;
     face->italic = italic;
-    face->font = &makeFont(font, fontKey(family, bold, italic));
+    face->font = &makeFont(font, FontKey(family, bold, italic));
     if (const TFaceCache::Face *shared = TFaceCache::Shared().FaceOf(font)) {
         for (char32_t c = 0; c < 256; ++c) {
             const TFaceCache::Glyph &glyph = shared->latin[c];
@@ -972,11 +809,11 @@ TPdfEngine::Face &TPdfEngine::lookUpFace(const QFont &font)
     }
     // Latin-1 at once; only what the font lacks is looked up one by one.
     std::unique_lock fontLock(TFaceCache::FontLock());
-    const auto [indexes, advances] = latinGlyphs(face->font->raw);
+    const auto [indexes, advances] = LatinGlyphs(face->font->raw);
     fontLock.unlock();
     for (char32_t c = 0; c < 256; ++c) {
         const qsizetype i = qsizetype(c) - 0x20;
-        if (!isControl(c) && i < indexes.size() && i < advances.size() && indexes[i])
+        if (!IsControl(c) && i < indexes.size() && i < advances.size() && indexes[i])
             face->latin[c] = {face->font, indexes[i], advances[i].x()};
         else
             face->latin[c] = lookUp(*face, c);
@@ -990,32 +827,32 @@ TPdfEngine::Font &TPdfEngine::makeFont(const QFont &font, const QString &key)
     if (Font *f = m_fonts.value(key))
         return *f;
     const TFaceCache::Font *shared = TFaceCache::Shared().FontOf(font, key);
-    Font &f = shared ? fontOfRaw(shared->raw, shared) : fontOfRaw(designFont(font));
+    Font &f = shared ? fontOfRaw(shared->raw, shared) : fontOfRaw(DesignFont(font));
     m_fonts.insert(key, &f);
     return f;
 }
 
 TPdfEngine::Glyph TPdfEngine::lookUp(Face &face, char32_t c)
 {
-    if (isControl(c))
+    if (IsControl(c))
         return {face.font, 0, 0}; // control characters take no room and draw nothing
     std::unique_lock fontLock(TFaceCache::FontLock());
-    if (const auto [index, advance] = glyphIn(face.font->raw, c); index)
+    if (const auto [index, advance] = GlyphIn(face.font->raw, c); index)
         return {face.font, index, advance};
     fontLock.unlock();
     if (face.family != kFallbackFamily) {
         QFont fallback(kFallbackFamily);
         fallback.setBold(face.bold);
         fallback.setItalic(face.italic);
-        Font &font = makeFont(fallback, fontKey(kFallbackFamily, face.bold, face.italic));
+        Font &font = makeFont(fallback, FontKey(kFallbackFamily, face.bold, face.italic));
         fontLock.lock();
-        if (const auto [index, advance] = glyphIn(font.raw, c); index)
+        if (const auto [index, advance] = GlyphIn(font.raw, c); index)
             return {&font, index, advance};
     } else {
         fontLock.lock();
     }
     // No font has it: the chosen font's missing-glyph box, never another character.
-    return {face.font, 0, missingAdvance(face.font->raw)};
+    return {face.font, 0, MissingAdvance(face.font->raw)};
 }
 
 const TPdfEngine::Glyph &TPdfEngine::glyphOf(Face &face, char32_t c)
@@ -1152,7 +989,7 @@ TPdfEngine::Font &TPdfEngine::fontOfRaw(const QRawFont &raw, const TFaceCache::F
     std::optional<TFaceCache::Font> read;
     if (!made) {
         std::lock_guard fontLock(TFaceCache::FontLock());
-        made = &read.emplace(fontMetrics(raw));
+        made = &read.emplace(FontMetrics(raw));
     }
     auto f = std::make_unique<Font>();
     f->raw = made->raw;

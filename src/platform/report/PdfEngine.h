@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include "PageSource.h"
+#include "PdfFaces.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -58,47 +59,6 @@ private:
     mutable std::mutex m_mutex;
     QHash<QByteArray, File> m_files;
     std::deque<QByteArray> m_order;
-};
-
-// The faces the PDF output draws with (a font at 1000 pixels, its metrics, and where each
-// Latin-1 character is drawn from), made once per process and shared by every engine on every
-// thread. They are made only on the application's thread: a font is read through the font
-// library of the thread that loaded it, which goes with the thread. Elsewhere a face not yet
-// made is not found, and the engine makes one of its own. Nothing is ever removed, so what is
-// handed out stays valid.
-class TFaceCache {
-public:
-    struct Font {
-        QRawFont raw; // at 1000 pixels: advances in thousandths of the em
-        size_t glyphCount = 1;
-        double ascent = 0;
-        double lineSpacing = 0;
-    };
-    struct Glyph {
-        const Font *font = nullptr;
-        quint32 index = 0;
-        double advance = 0;
-    };
-    struct Face {
-        const Font *font = nullptr;
-        std::array<Glyph, 256> latin{};
-    };
-    static TFaceCache &Shared();
-    // The font of a family and style (`key`), or of the face's family and style; null when not
-    // made and this is not the application's thread.
-    const Font *FontOf(const QFont &font, const QString &key);
-    const Face *FaceOf(const QFont &font);
-    size_t FaceCount() const;
-    // Held around every question to a font's engine (glyphs, advances, tables, shaping): the
-    // engines of the shared fonts answer on any thread, one question at a time.
-    static std::mutex &FontLock();
-
-private:
-    TFaceCache() = default;
-    const Font *fontOf(const QFont &font, const QString &key); // (m_mutex held)
-    mutable std::mutex m_mutex;
-    std::map<QString, std::unique_ptr<const Font>> m_fonts;
-    std::map<QString, std::unique_ptr<const Face>> m_faces;
 };
 
 // A page's drawing operations as they are written: appended in place, without the checks
