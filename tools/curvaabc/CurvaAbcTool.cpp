@@ -666,6 +666,9 @@ void preparePrinted(const Options &o, Ranking &ranking, report::TDataPipeline *s
     // the logo is looked up once per report: producing it later finds it there
     AntesDeImprimirCurvaABC(*ranking.printed);
     report::LoadFonts(*ranking.printed);
+    // the PDF writer's faces too, made here while the statement runs rather than after the rows
+    if (!o.pdf.isEmpty())
+        report::PreparePdfFonts(*ranking.printed);
 }
 
 // Runs the ranking (and the previous period's for the comparison); false (with the reason on
