@@ -13,6 +13,21 @@ db::TQuery &source(db::TQuery *q)
         throw EReportError(QStringLiteral("O pipeline de dados não tem fonte de dados."));
     return *q;
 }
+
+// The index of a field by its name, whatever its case; -1 when there is none.
+int fieldIndexIn(const QStringList &fields, const QString &field)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// A row's value of a field; none for an index the row lacks.
+QVariant valueIn(const std::vector<QVariant> &row, int fieldIndex)
+{
+    return fieldIndex >= 0 && size_t(fieldIndex) < row.size() ? row[size_t(fieldIndex)] : QVariant();
+}
 } // namespace
 
 void TDBPipeline::First()
@@ -47,16 +62,12 @@ QVariant TDBPipeline::Value(int fieldIndex) const
 
 int TMemoryPipeline::FieldIndex(const QString &field) const
 {
-    for (int i = 0; i < Fields.size(); ++i)
-        if (Fields[i].compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return fieldIndexIn(Fields, field);
 }
 
 QVariant TMemoryPipeline::Value(int fieldIndex) const
 {
-    const auto &row = Rows.at(m_row);
-    return fieldIndex >= 0 && size_t(fieldIndex) < row.size() ? row[size_t(fieldIndex)] : QVariant();
+    return valueIn(Rows.at(m_row), fieldIndex);
 }
 
 void TIncomingPipeline::SetFields(QStringList fields)
@@ -147,16 +158,12 @@ TMemoryPipeline TIncomingPipeline::TakeAll()
 
 int TIncomingPipeline::FieldIndex(const QString &field) const
 {
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return fieldIndexIn(m_fields, field);
 }
 
 QVariant TIncomingPipeline::Value(int fieldIndex) const
 {
-    const auto &row = m_rows.at(m_row);
-    return fieldIndex >= 0 && size_t(fieldIndex) < row.size() ? row[size_t(fieldIndex)] : QVariant();
+    return valueIn(m_rows.at(m_row), fieldIndex);
 }
 
 } // namespace report
