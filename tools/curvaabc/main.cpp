@@ -2,6 +2,7 @@
 #include "FileNames.h"
 #include "OutputSet.h"
 
+#include "platform/app/OwnedHeap.h"
 #include "platform/hostdb/HostDatabase.h"
 
 #include <QApplication>
@@ -14,6 +15,17 @@
 
 int main(int argc, char *argv[])
 {
+    auto given = [&](const char *option) {
+        const size_t length = std::strlen(option);
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], option, length) == 0 && (argv[i][length] == '\0' || argv[i][length] == '='))
+                return true;
+        return false;
+    };
+    // The run's threads take turns with the main thread or work on memory of their own, so
+    // they share its heap; but the spreadsheet's rows are built on a second thread all the while
+    // the spreadsheet library writes, and the two would wait for each other's allocations.
+    app::ConfigureOwnedHeap(given("--xlsx") ? app::TArenas::PerThread : app::TArenas::One);
     hostdb::ConfigureOwnedSqlite();
     // The PDF needs fonts, so a GUI application; without a display it runs off screen.
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -27,13 +39,6 @@ int main(int argc, char *argv[])
     // the chart need fonts. The rows and the summary alone need neither: a core application
     // spares them the platform plugin and the font configuration that a GUI application reads
     // again as it ends.
-    auto given = [&](const char *option) {
-        const size_t length = std::strlen(option);
-        for (int i = 1; i < argc; ++i)
-            if (std::strncmp(argv[i], option, length) == 0 && (argv[i][length] == '\0' || argv[i][length] == '='))
-                return true;
-        return false;
-    };
     bool view = false;
     for (int i = 1; i < argc; ++i)
         view = view || std::strcmp(argv[i], "--view-archive") == 0;
