@@ -935,7 +935,7 @@ void printOrdersSummary(const Options &o, const Orders &orders, const OutputSet 
 
 } // namespace
 
-int Run(const QStringList &args, QTextStream &out, QTextStream &err)
+int Run(const QStringList &args, QTextStream &out, QTextStream &err, const std::function<void()> &succeeded)
 {
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
         out << usage();
@@ -970,6 +970,8 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
                 return 2;
             outputs.Commit();
             printOrdersSummary(o, orders, outputs, outputs.WritesStandardOutput() ? err : out);
+            if (succeeded)
+                succeeded();
             return 0;
         }
         Ranking ranking;
@@ -979,6 +981,8 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err)
         outputs.Commit();
         // standard output carries an output's data, so the summary goes beside it
         printSummary(o, ranking, outputs, outputs.WritesStandardOutput() ? err : out);
+        if (succeeded)
+            succeeded();
         return 0;
     } catch (const db::EDatabaseError &e) {
         // the engine's common failures in Portuguese, the rest as the database said it

@@ -5,11 +5,18 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <functional>
+
 namespace curvaabc {
 
 // args without the program name. Returns the exit status: 0 done, 1 the database or the
 // output failed, 2 bad input (nothing is read or written then).
-int Run(const QStringList &args, QTextStream &out, QTextStream &err);
+//
+// succeeded, when given, is called once a ranking or an orders run has delivered its outputs
+// and said all it says, before what the run holds (its rows, its laid-out report, its
+// connections) is taken apart: a program that ends there may end at once, without freeing
+// what the system takes back with the process.
+int Run(const QStringList &args, QTextStream &out, QTextStream &err, const std::function<void()> &succeeded = {});
 
 // Shows a report archive in the preview window until it is closed (needs a QApplication).
 // Returns 0, or 2 with a message on err for a file that cannot be opened as an archive.

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -53,5 +54,13 @@ int main(int argc, char *argv[])
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << curvaabc::FileNameText(QByteArray(argv[i]));
-    return curvaabc::Run(args, out, err);
+    // A run that succeeded ends here: the system takes its memory, threads and files back with
+    // the process faster than the run would free them one by one (at 1M items some 20 ms for
+    // the rows and the laid-out report, the connections' mappings and the application).
+    return curvaabc::Run(args, out, err, [&out, &err] {
+        out.flush();
+        err.flush();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    });
 }
