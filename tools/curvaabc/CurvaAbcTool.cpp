@@ -970,7 +970,7 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err, const std::
                 return 2;
             outputs.Commit();
             printOrdersSummary(o, orders, outputs, outputs.WritesStandardOutput() ? err : out);
-            if (succeeded)
+            if (succeeded && o.odbc.isEmpty())
                 succeeded();
             return 0;
         }
@@ -981,7 +981,7 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err, const std::
         outputs.Commit();
         // standard output carries an output's data, so the summary goes beside it
         printSummary(o, ranking, outputs, outputs.WritesStandardOutput() ? err : out);
-        if (succeeded)
+        if (succeeded && o.odbc.isEmpty())
             succeeded();
         return 0;
     } catch (const db::EDatabaseError &e) {

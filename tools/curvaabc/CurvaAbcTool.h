@@ -12,10 +12,11 @@ namespace curvaabc {
 // args without the program name. Returns the exit status: 0 done, 1 the database or the
 // output failed, 2 bad input (nothing is read or written then).
 //
-// succeeded, when given, is called once a ranking or an orders run has delivered its outputs
-// and said all it says, before what the run holds (its rows, its laid-out report, its
-// connections) is taken apart: a program that ends there may end at once, without freeing
-// what the system takes back with the process.
+// succeeded, when given, is called once a ranking or an orders run on a host database has
+// delivered its outputs and said all it says, before what the run holds (its rows, its
+// laid-out report, its connections) is taken apart: a program that ends there may end at once,
+// without freeing what the system takes back with the process. A run on a server (--odbc) is
+// taken apart as before, so that its connection ends as the server expects.
 int Run(const QStringList &args, QTextStream &out, QTextStream &err, const std::function<void()> &succeeded = {});
 
 // Shows a report archive in the preview window until it is closed (needs a QApplication).
