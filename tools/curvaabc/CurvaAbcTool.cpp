@@ -957,6 +957,13 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err, const std::
         return 2;
     }
 
+    // a run that succeeded: on a host database the caller may end it here; on a server it is
+    // taken apart as it returns, so that its connection ends as the server expects
+    const auto done = [&] {
+        if (succeeded && o.odbc.isEmpty())
+            succeeded();
+        return 0;
+    };
     try {
         OutputSet outputs(out.device());
         if (!stageOutputs(o, outputs, err))
@@ -970,9 +977,7 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err, const std::
                 return 2;
             outputs.Commit();
             printOrdersSummary(o, orders, outputs, outputs.WritesStandardOutput() ? err : out);
-            if (succeeded && o.odbc.isEmpty())
-                succeeded();
-            return 0;
+            return done();
         }
         Ranking ranking;
         if (!runRanking(o, session, outputs, ranking, err))
@@ -981,9 +986,7 @@ int Run(const QStringList &args, QTextStream &out, QTextStream &err, const std::
         outputs.Commit();
         // standard output carries an output's data, so the summary goes beside it
         printSummary(o, ranking, outputs, outputs.WritesStandardOutput() ? err : out);
-        if (succeeded && o.odbc.isEmpty())
-            succeeded();
-        return 0;
+        return done();
     } catch (const db::EDatabaseError &e) {
         // the engine's common failures in Portuguese, the rest as the database said it
         const QString failure = db::EngineFailureMessage(e);
