@@ -40,11 +40,8 @@ int main(int argc, char *argv[])
     // the chart need fonts. The rows and the summary alone need neither: a core application
     // spares them the platform plugin and the font configuration that a GUI application reads
     // again as it ends.
-    bool view = false;
-    for (int i = 1; i < argc; ++i)
-        view = view || std::strcmp(argv[i], "--view-archive") == 0;
-    const bool fonts = given("--pdf") || given("--xlsx") || given("--rtf") || given("--archive") || given("--chart")
-                       || given("--view-archive");
+    const bool view = given("--view-archive");
+    const bool fonts = given("--pdf") || given("--xlsx") || given("--rtf") || given("--archive") || given("--chart");
     std::unique_ptr<QCoreApplication> app = view    ? std::make_unique<QApplication>(argc, argv)
                                             : fonts ? std::make_unique<QGuiApplication>(argc, argv)
                                                     : std::make_unique<QCoreApplication>(argc, argv);
