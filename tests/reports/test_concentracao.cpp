@@ -2,6 +2,8 @@
 // 80 % of the value, the Herfindahl–Hirschman index and the Gini coefficient, each computed
 // by hand for the rows of the table.
 
+#include "ValoresFixture.h"
+
 #include "reports/ConcentracaoCurvaABC.h"
 #include "reports/CurvaABCRanking.h"
 
@@ -9,24 +11,6 @@
 #include <QtTest>
 
 #include <stdexcept>
-
-namespace {
-
-// "700" is 700,00 in cents; "-" a supplier without a value.
-std::vector<TValorFornecedor> fornecedores(const QStringList &valores)
-{
-    std::vector<TValorFornecedor> out;
-    for (const QString &v : valores) {
-        TValorFornecedor f;
-        f.Codigo = QString::number(out.size() + 1);
-        if (v != QLatin1String("-"))
-            f.Centavos = Centavos(v.toDouble());
-        out.push_back(f);
-    }
-    return out;
-}
-
-} // namespace
 
 class TestConcentracao : public QObject {
     Q_OBJECT

@@ -1,6 +1,8 @@
 // The supplier ABC ranking and the company list, run unmodified on the embedded host
 // database: order values, network grouping, shares, running sums, classes and row order.
 
+#include "MemoryHost.h"
+
 #include "reports/CurvaABCRanking.h"
 
 #include "platform/db/Database.h"
@@ -19,26 +21,9 @@ struct Period {
 };
 const Period kJanuary{QDate(2025, 1, 1), QDate(2025, 1, 31)};
 
-class Host {
+class Host : public testsupport::MemoryHost {
 public:
-    Host() : m_handle(hostdb::OpenMemoryHostDatabase(QStringLiteral("teste")))
-    {
-        hostdb::RegisterOracleDriver();
-        m_db.SetDatabaseName(QStringLiteral("Data_Base"));
-        m_db.SetHandle(m_handle.get());
-    }
-
-    sqlite3 *handle() const { return m_handle.get(); }
-
-    void exec(const QString &sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(m_handle.get(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(err);
-            sqlite3_free(err);
-            QFAIL(qPrintable(msg + QStringLiteral(" in: ") + sql));
-        }
-    }
+    Host() : MemoryHost(QStringLiteral("teste")) {}
 
     void supplier(int code, const QString &name, const QString &cgc = QString(),
                   const QString &cgcMatriz = QString())
@@ -104,10 +89,6 @@ public:
         }
         return out;
     }
-
-private:
-    hostdb::HandlePtr m_handle;
-    db::TDatabase m_db;
 };
 
 } // namespace

@@ -2,6 +2,10 @@
 // running shares and classes must be those the ranking statement gives, to the thousandth and
 // the letter, on hand-made rows and on random host databases run through the statement.
 
+#include "MemoryHost.h"
+
+#include "ValoresFixture.h"
+
 #include "reports/ReclassificacaoCurvaABC.h"
 
 #include "platform/db/Database.h"
@@ -21,20 +25,6 @@
 
 namespace {
 
-// "700" is 700,00 in cents; "-" a supplier without a value.
-std::vector<TValorFornecedor> fornecedores(const QStringList &valores)
-{
-    std::vector<TValorFornecedor> out;
-    for (const QString &v : valores) {
-        TValorFornecedor f;
-        f.Codigo = QString::number(out.size() + 1);
-        if (v != QLatin1String("-"))
-            f.Centavos = Centavos(v.toDouble());
-        out.push_back(f);
-    }
-    return out;
-}
-
 QString texto(const std::optional<qint64> &milesimos)
 {
     return milesimos ? QString::number(double(*milesimos) / 1000.0, 'f', 3) : QStringLiteral("-");
@@ -48,26 +38,9 @@ struct Linha {
     QString abc;
 };
 
-class Host {
+class Host : public testsupport::MemoryHost {
 public:
-    explicit Host(const QString &user = QStringLiteral("teste")) : m_handle(hostdb::OpenMemoryHostDatabase(user))
-    {
-        hostdb::RegisterOracleDriver();
-        m_db.SetDatabaseName(QStringLiteral("Data_Base"));
-        m_db.SetHandle(m_handle.get());
-    }
-
-    sqlite3 *handle() const { return m_handle.get(); }
-
-    void exec(const QString &sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(m_handle.get(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(err);
-            sqlite3_free(err);
-            QFAIL(qPrintable(msg + QStringLiteral(" in: ") + sql));
-        }
-    }
+    explicit Host(const QString &user = QStringLiteral("teste")) : MemoryHost(user) {}
 
     // Opens the ranking with the parameters bound as every run binds them, and reads it.
     std::vector<Linha> ranking(double a, double b, int company, const QDate &from, const QDate &to)
@@ -100,10 +73,6 @@ public:
         }
         return linhas;
     }
-
-private:
-    hostdb::HandlePtr m_handle;
-    db::TDatabase m_db;
 };
 
 // Runs the statement for the thresholds and checks every supplier's share, running share and

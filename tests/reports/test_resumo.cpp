@@ -2,6 +2,8 @@
 // approved orders a null freight, discount or surcharge left out, the class movement against
 // the previous period, and the page "Resumo da Curva ABC" the report ends with.
 
+#include "MemoryHost.h"
+
 #include "reports/CurvaABCRanking.h"
 #include "reports/U_RelatorioCurvaABC.h"
 
@@ -23,24 +25,11 @@
 
 namespace {
 
-class Host {
+class Host : public testsupport::MemoryHost {
 public:
-    Host() : m_handle(hostdb::OpenMemoryHostDatabase(QStringLiteral("teste")))
+    Host() : MemoryHost(QStringLiteral("teste"))
     {
-        hostdb::RegisterOracleDriver();
-        m_db.SetDatabaseName(QStringLiteral("Data_Base"));
-        m_db.SetHandle(m_handle.get());
         exec("INSERT INTO orvix_fis.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'ALFA'), (2, 'BETA')");
-    }
-
-    void exec(const QString &sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(m_handle.get(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(err);
-            sqlite3_free(err);
-            QFAIL(qPrintable(msg + QStringLiteral(" in: ") + sql));
-        }
     }
 
     void suppliers(int count)
@@ -68,8 +57,6 @@ public:
     }
 
 private:
-    hostdb::HandlePtr m_handle;
-    db::TDatabase m_db;
     int m_orders = 0;
 };
 

@@ -1,6 +1,8 @@
 // The supplier ABC window: its run against the thresholds, the header captions, the company
 // choice, preview against printer, and the pages the report produces.
 
+#include "MemoryHost.h"
+
 #include "reports/U_RCurvaABC_Fornecedor.h"
 #include "reports/CurvaABCRanking.h"
 #include "reports/U_RelatorioCurvaABC.h"
@@ -42,13 +44,10 @@ namespace {
 
 // Four suppliers of company 1 worth 500, 300, 150 and 50 in January 2025 (shares 50, 30, 15
 // and 5; running sums 50, 80, 95, 100), and one of company 2.
-class Host {
+class Host : public testsupport::MemoryHost {
 public:
-    Host() : m_handle(hostdb::OpenMemoryHostDatabase(QStringLiteral("TESTE")))
+    Host() : MemoryHost(QStringLiteral("TESTE"))
     {
-        hostdb::RegisterOracleDriver();
-        m_db.SetDatabaseName(QStringLiteral("Data_Base"));
-        m_db.SetHandle(m_handle.get());
         exec("INSERT INTO orvix_fis.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'ALFA'), (2, 'BETA')");
         exec("INSERT INTO orvix.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('TESTE', 1), ('TESTE', 2)");
         int number = 0;
@@ -57,21 +56,8 @@ public:
         order(++number, 50, 1000, 2);
         SetCompany(1);
     }
-    ~Host() { m_db.SetHandle(nullptr); }
-
-    sqlite3 *handle() const { return m_handle.get(); }
     void SetCompany(int company) { hostdb::SetSessionValue(handle(), QStringLiteral("EMPRESA"), company); }
 
-    void exec(const QString &sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(err);
-            sqlite3_free(err);
-            QFAIL(qPrintable(msg + QStringLiteral(" in: ") + sql));
-        }
-    }
-    void exec(const char *sql) { exec(QString::fromUtf8(sql)); }
 
     void SetLogo(bool present)
     {
@@ -132,9 +118,6 @@ private:
                             "QUANTIDADE, VALOR_UNITARIO, PERCENTUAL_IPI, VALOR_TOTAL) VALUES (2025, %1, 1, 1, %2, 0, %2)")
                  .arg(number).arg(value));
     }
-
-    hostdb::HandlePtr m_handle;
-    db::TDatabase m_db;
 };
 
 struct FormDeleter {

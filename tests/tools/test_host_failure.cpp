@@ -2,6 +2,7 @@
 // run, and the report's run (its ranking over the purchase orders) meets the error's raw text.
 
 #include "HostFailure.h"
+#include "MemoryHost.h"
 
 #include "reports/CurvaABCRanking.h"
 
@@ -15,13 +16,10 @@
 
 namespace {
 
-class Host {
+class Host : public testsupport::MemoryHost {
 public:
-    Host() : m_handle(hostdb::OpenMemoryHostDatabase(QStringLiteral("TESTE")))
+    Host() : MemoryHost(QStringLiteral("TESTE"))
     {
-        hostdb::RegisterOracleDriver();
-        m_db.SetDatabaseName(QStringLiteral("Data_Base"));
-        m_db.SetHandle(m_handle.get());
         exec("INSERT INTO orvix_fis.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'ALFA'), (2, 'BETA')");
         exec("INSERT INTO orvix.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES ('TESTE', 1)");
         exec("INSERT INTO orvix_mat.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL) VALUES (10, 'FORNECEDOR 10')");
@@ -31,23 +29,6 @@ public:
         exec("INSERT INTO orvix_mat.ITEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, SEQUENCIA, QUANTIDADE, "
              "VALOR_UNITARIO, PERCENTUAL_IPI, VALOR_TOTAL) VALUES (2025, 1, 1, 1, 500, 0, 500)");
     }
-    ~Host() { m_db.SetHandle(nullptr); }
-
-    sqlite3 *handle() const { return m_handle.get(); }
-
-    void exec(const char *sql)
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(handle(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(err);
-            sqlite3_free(err);
-            QFAIL(qPrintable(msg + QStringLiteral(" in: ") + QString::fromUtf8(sql)));
-        }
-    }
-
-private:
-    hostdb::HandlePtr m_handle;
-    db::TDatabase m_db;
 };
 
 QStringList Companies()
