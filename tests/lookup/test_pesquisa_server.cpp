@@ -2,7 +2,7 @@
 // search texts find the rows they find on the embedded database, and searching and ordering
 // name the columns as the server knows them (it folds unquoted names to lower case).
 
-#include "PgServer.h"
+#include "ServerHostDatabase.h"
 
 #include "HostileSearchCases.h"
 
@@ -90,9 +90,7 @@ private slots:
         testsupport::UseBrazilianLocale();
         app::ResetFormatSettings();
         app::FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-        m_db = std::make_unique<db::TDatabase>();
-        m_db->SetDatabaseName(QStringLiteral("Data_Base"));
-        m_db->SetHandle(db::THostHandle::Odbc(m_connection->Handle()));
+        m_db = testsupport::DatabaseComponent(QStringLiteral("Data_Base"), db::THostHandle::Odbc(m_connection->Handle()));
         m_errors.clear();
         app::Application()->OnException = [this](QObject *, const std::exception &e) {
             m_errors << QString::fromUtf8(e.what());

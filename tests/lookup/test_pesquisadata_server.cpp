@@ -3,7 +3,7 @@
 // same condition line finds the same orders on each.
 
 #include "DateSearchCases.h"
-#include "PgServer.h"
+#include "ServerHostDatabase.h"
 
 #include "lookup/PesquisaSql.h"
 
@@ -81,12 +81,8 @@ private slots:
         QVERIFY2(sqlite3_exec(m_local.get(), datesearch::InsertSql().toUtf8().constData(), nullptr, nullptr, &erro)
                      == SQLITE_OK,
                  erro);
-        m_embedded = std::make_unique<db::TDatabase>();
-        m_embedded->SetDatabaseName(QStringLiteral("Embutido"));
-        m_embedded->SetHandle(m_local.get());
-        m_odbc = std::make_unique<db::TDatabase>();
-        m_odbc->SetDatabaseName(QStringLiteral("Servidor"));
-        m_odbc->SetHandle(db::THostHandle::Odbc(m_server->Handle()));
+        m_embedded = testsupport::DatabaseComponent(QStringLiteral("Embutido"), m_local.get());
+        m_odbc = testsupport::DatabaseComponent(QStringLiteral("Servidor"), db::THostHandle::Odbc(m_server->Handle()));
     }
 
     void cleanupTestCase()

@@ -29,9 +29,7 @@ private slots:
         ordens::Preencher(local.get());
         // the demo data's user, who may see every company
         m_server = db::odbc::Connection::Connect(testsupport::ServerHostDatabase(admin, QStringLiteral("ordens_teste"), local.get()));
-        m_odbc = std::make_unique<db::TDatabase>();
-        m_odbc->SetDatabaseName(QStringLiteral("Data_Base"));
-        m_odbc->SetHandle(db::THostHandle::Odbc(m_server->Handle()));
+        m_odbc = testsupport::DatabaseComponent(QStringLiteral("Data_Base"), db::THostHandle::Odbc(m_server->Handle()));
     }
 
     void cleanupTestCase()

@@ -101,12 +101,8 @@ private slots:
         // the demo data's user, as the login on the server and the session user here
         hostdb::SetSessionValue(m_local.get(), QStringLiteral("USUARIO"), QStringLiteral("ORVIX"));
         m_server = db::odbc::Connection::Connect(server);
-        m_embedded = std::make_unique<db::TDatabase>();
-        m_embedded->SetDatabaseName(QStringLiteral("Embutido"));
-        m_embedded->SetHandle(m_local.get());
-        m_odbc = std::make_unique<db::TDatabase>();
-        m_odbc->SetDatabaseName(QStringLiteral("Servidor"));
-        m_odbc->SetHandle(db::THostHandle::Odbc(m_server->Handle()));
+        m_embedded = testsupport::DatabaseComponent(QStringLiteral("Embutido"), m_local.get());
+        m_odbc = testsupport::DatabaseComponent(QStringLiteral("Servidor"), db::THostHandle::Odbc(m_server->Handle()));
     }
 
     void cleanupTestCase()

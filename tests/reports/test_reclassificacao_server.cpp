@@ -53,9 +53,7 @@ private slots:
         // the demo data's user, who may see every company
         m_server = db::odbc::Connection::Connect(
             testsupport::ServerHostDatabase(admin, QStringLiteral("reclassificacao_teste"), local.get()));
-        m_odbc = std::make_unique<db::TDatabase>();
-        m_odbc->SetDatabaseName(QStringLiteral("Servidor"));
-        m_odbc->SetHandle(db::THostHandle::Odbc(m_server->Handle()));
+        m_odbc = testsupport::DatabaseComponent(QStringLiteral("Servidor"), db::THostHandle::Odbc(m_server->Handle()));
     }
 
     void cleanupTestCase()

@@ -4,6 +4,7 @@
 
 #include "PgServer.h"
 
+#include "platform/db/Database.h"
 #include "platform/db/OdbcConnection.h"
 #include "platform/hostdb/HostDatabase.h"
 
@@ -40,6 +41,17 @@ inline QString ServerHostDatabase(const QString &admin, const QString &name, sql
                     none);
     }
     return server.replace(QStringLiteral("UID=curvaabc"), QStringLiteral("UID=orvix"));
+}
+
+// A database component that the module's queries find by `name`, over `handle`: an embedded
+// database's, or db::THostHandle::Odbc of a connection to the server. It must go before the
+// handle does.
+inline std::unique_ptr<db::TDatabase> DatabaseComponent(const QString &name, const db::THostHandle &handle)
+{
+    auto database = std::make_unique<db::TDatabase>();
+    database->SetDatabaseName(name);
+    database->SetHandle(handle);
+    return database;
 }
 
 } // namespace testsupport

@@ -2,7 +2,7 @@
 // the dialect table run there through the translation, the host routines give what the
 // embedded ones give, and every connection keeps its own session.
 
-#include "PgServer.h"
+#include "ServerHostDatabase.h"
 
 #include "../db/DialectCases.h"
 #include "platform/db/Database.h"
@@ -87,9 +87,7 @@ private slots:
 
     void init()
     {
-        m_db = std::make_unique<db::TDatabase>();
-        m_db->SetDatabaseName(QStringLiteral("Data_Base"));
-        m_db->SetHandle(db::THostHandle::Odbc(m_connection->Handle()));
+        m_db = testsupport::DatabaseComponent(QStringLiteral("Data_Base"), db::THostHandle::Odbc(m_connection->Handle()));
         run("SELECT set_config('orvix.sysdate', '2025-03-10 14:15:16', false), set_config('orvix.empresa', '7', false)");
     }
 
